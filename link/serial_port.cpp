@@ -1,5 +1,9 @@
 #include "serial_port.h"
 
+#include <thread>
+
+#include "line_clock.h"
+
 namespace talveno::link {
 
 std::uint32_t SupportedBaud(std::int64_t requested) {
@@ -13,6 +17,25 @@ std::uint32_t SupportedBaud(std::int64_t requested) {
         default:
             return 57600;
     }
+}
+
+bool SerialPort::write(std::span<const std::uint8_t> bytes) {
+    if (!writeToDriver(bytes)) {
+        return false;
+    }
+    lineClock_->written(bytes.size());
+    return true;
+}
+
+bool SerialPort::drain() {
+    const bool drained = drainDriver();
+    // Outside the port's lock, as a driver's drain would not hold up a read.
+    std::this_thread::sleep_until(lineClock_->freeAt());
+    return drained;
+}
+
+void SerialPort::setLineTimed(std::uint32_t baud) {
+    lineClock_->setBaud(baud);
 }
 
 }  // namespace talveno::link

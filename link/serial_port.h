@@ -41,6 +41,9 @@ struct LineSettings {
 // other name is taken as a path.
 [[nodiscard]] std::string SystemPortName(const std::string& name);
 
+// When the bytes written so far would have left a UART (see setLineTimed).
+class LineClock;
+
 class SerialPort {
 public:
     SerialPort();
@@ -84,6 +87,12 @@ public:
     // Waits until the driver has sent everything written.
     [[nodiscard]] bool drain();
 
+    // For tests on pseudo-terminals, whose drain returns at once: with a rate
+    // given, drain() also waits until the bytes written so far would have left
+    // a real UART at that rate (10 bits a byte), as a real port's drain does.
+    // 0 switches it off. May be called from any thread.
+    void setLineTimed(std::uint32_t baud);
+
     // The line as the port now has it; nothing when no port is open or the
     // query failed.
     [[nodiscard]] std::optional<LineSettings> currentSettings() const;
@@ -92,8 +101,13 @@ public:
     [[nodiscard]] PortError lastError() const;
 
 private:
+    // The platform's own write and drain, under the port's lock.
+    [[nodiscard]] bool writeToDriver(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool drainDriver();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<LineClock> lineClock_;
 };
 
 }  // namespace talveno::link

@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "serial_port.h"
+
+#include "line_clock.h"
 #include "termios_settings_posix.h"
 
 namespace talveno::link {
@@ -85,7 +87,8 @@ struct SerialPort::Impl {
     }
 };
 
-SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
+SerialPort::SerialPort()
+    : impl_(std::make_unique<Impl>()), lineClock_(std::make_unique<LineClock>()) {}
 
 SerialPort::~SerialPort() {
     std::lock_guard lock(impl_->mutex);
@@ -210,7 +213,7 @@ std::optional<std::uint8_t> SerialPort::readByte() {
     return byte;
 }
 
-bool SerialPort::write(std::span<const std::uint8_t> bytes) {
+bool SerialPort::writeToDriver(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->fd < 0) {
         return false;
@@ -242,7 +245,7 @@ bool SerialPort::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool SerialPort::drain() {
+bool SerialPort::drainDriver() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->fd < 0) {
         return false;

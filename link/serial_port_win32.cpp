@@ -12,6 +12,8 @@
 
 #include "serial_port.h"
 
+#include "line_clock.h"
+
 namespace talveno::link {
 
 namespace {
@@ -165,7 +167,8 @@ struct SerialPort::Impl {
     }
 };
 
-SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
+SerialPort::SerialPort()
+    : impl_(std::make_unique<Impl>()), lineClock_(std::make_unique<LineClock>()) {}
 
 SerialPort::~SerialPort() {
     std::lock_guard lock(impl_->mutex);
@@ -300,7 +303,7 @@ std::optional<std::uint8_t> SerialPort::readByte() {
     return byte;
 }
 
-bool SerialPort::write(std::span<const std::uint8_t> bytes) {
+bool SerialPort::writeToDriver(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->held()) {
         return false;
@@ -314,7 +317,7 @@ bool SerialPort::write(std::span<const std::uint8_t> bytes) {
            written == bytes.size();
 }
 
-bool SerialPort::drain() {
+bool SerialPort::drainDriver() {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->held()) {
         return false;
