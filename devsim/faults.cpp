@@ -40,6 +40,12 @@ ReplyPlan FaultInjector::onReply(std::uint8_t command) {
     }
     plan.corrupt = IsNth(replies_, faults_.corruptEvery);
     plan.delay = faults_.delay;
+    plan.delay += faults_.commandDelay[command];
+    if (faults_.randomDelayMax.count() > 0) {
+        randomState_ = randomState_ * 1664525U + 1013904223U;
+        const auto range = static_cast<std::uint32_t>(faults_.randomDelayMax.count()) + 1U;
+        plan.delay += std::chrono::milliseconds((randomState_ >> 8) % range);
+    }
     plan.noiseBytes = std::max(0, faults_.noiseBytes);
     plan.pieces = std::max(1, faults_.splitPieces);
     plan.gap = faults_.splitGap;

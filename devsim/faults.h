@@ -2,6 +2,7 @@
 // and a device that misbehave. Every count starts when the faults are set.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -11,8 +12,15 @@
 namespace talveno::devsim {
 
 struct Faults {
-    int dropEvery = 0;                       // drop every Nth reply (0: off)
-    std::chrono::milliseconds delay{0};      // extra wait before each reply
+    int dropEvery = 0;                   // drop every Nth reply (0: off)
+    std::chrono::milliseconds delay{0};  // extra wait before each reply
+    // Extra wait before each reply to one command, on top of `delay`: a device
+    // slower at some requests than at others.
+    std::array<std::chrono::milliseconds, 256> commandDelay{};  // by command code
+    // On top of both, a wait drawn afresh for each reply from 0 to this much,
+    // from a fixed seed so that a failing run can be repeated.
+    std::chrono::milliseconds randomDelayMax{0};
+    std::uint32_t randomSeed = 1;
     int noiseBytes = 0;                      // bytes of noise sent before each reply
     int splitPieces = 0;                     // send each reply in this many pieces (0, 1: whole)
     std::chrono::milliseconds splitGap{20};  // pause between two pieces
@@ -50,7 +58,8 @@ struct ReplyPlan {
 // Keeps the counts the faults need. Not thread-safe.
 class FaultInjector {
 public:
-    explicit FaultInjector(const Faults& faults = {}) : faults_(faults) {}
+    explicit FaultInjector(const Faults& faults = {})
+        : faults_(faults), randomState_(faults.randomSeed) {}
 
     [[nodiscard]] const Faults& faults() const { return faults_; }
 
@@ -64,6 +73,7 @@ private:
     int requests_ = 0;
     int replies_ = 0;
     int repliesToDropCommand_ = 0;
+    std::uint32_t randomState_ = 0;
 };
 
 // Inverts one byte of a reply frame: the first payload byte when there is a

@@ -70,6 +70,8 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
         {"--corrupt-every", [&](long n) { faults.corruptEvery = static_cast<int>(n); }},
         {"--silent-after", [&](long n) { faults.silentAfter = static_cast<int>(n); }},
         {"--hang-up-after", [&](long n) { faults.hangUpAfter = static_cast<int>(n); }},
+        {"--random-delay", [&](long n) { faults.randomDelayMax = std::chrono::milliseconds(n); }},
+        {"--seed", [&](long n) { faults.randomSeed = static_cast<std::uint32_t>(n); }},
         {"--erase-ms", [&](long n) { options.simulator.eraseTime = std::chrono::milliseconds(n); }},
     };
 
@@ -122,6 +124,19 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
             }
             faults.dropCommand = static_cast<std::uint8_t>(*command);
             faults.dropCommandNth = static_cast<int>(*nth);
+        } else if (arg == "--reply-delay") {
+            const auto value = reader.value();
+            const auto colon = value ? value->find(':') : std::string_view::npos;
+            const auto command = colon != std::string_view::npos
+                                     ? ParseNumber(value->substr(0, colon))
+                                     : std::nullopt;
+            const auto ms = colon != std::string_view::npos ? ParseNumber(value->substr(colon + 1))
+                                                            : std::nullopt;
+            if (!command || *command > 0xFF || !ms) {
+                return Fail("--reply-delay needs CMD:MS, e.g. 0x70:60");
+            }
+            faults.commandDelay[static_cast<std::uint8_t>(*command)] =
+                std::chrono::milliseconds(*ms);
         } else if (const auto it = numeric.find(arg); it != numeric.end()) {
             const auto value = reader.value();
             const auto number = value ? ParseNumber(*value) : std::nullopt;
@@ -159,6 +174,10 @@ Options:
 Faults:
   --drop-every N       drop every Nth reply
   --delay MS           wait MS more before each reply
+  --reply-delay CMD:MS wait MS more before each reply to command CMD
+                       (e.g. 0x70:60; may be given for several commands)
+  --random-delay MS    wait 0..MS more (drawn for each reply) before each reply
+  --seed N             seed of the random delays (default 1)
   --noise N            send N noise bytes before each reply
   --split N            send each reply in N pieces...
   --split-gap MS       ...MS apart (default 20)

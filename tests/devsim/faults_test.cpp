@@ -105,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_GE(s.took, 150ms);
                      }
                  }},
+        FaultRow{"DelayRepliesToOneCommand", testing::MakeFaults([](Faults& f) {
+                     f.commandDelay[link::CMD_STATUS] = 150ms;
+                     f.commandDelay[link::CMD_FLASH_MODE] = 2000ms;
+                 }),
+                 "++",
+                 [](const std::vector<Seen>& seen, const Simulator&) {
+                     for (const Seen& s : seen) {
+                         EXPECT_GE(s.took, 150ms);
+                         EXPECT_LT(s.took, 2000ms);
+                     }
+                 }},
         FaultRow{"NoiseBeforeEachReply", testing::MakeFaults([](Faults& f) { f.noiseBytes = 25; }),
                  "++",
                  [](const std::vector<Seen>& seen, const Simulator&) {
@@ -146,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{
             "DropOfAnotherCommandLeavesStatus", DropReplies(link::CMD_FLASH_MODE, 0), "++", {}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(FaultInjector, RandomDelaysStayInRangeVaryAndRepeatWithTheSeed) {
+    Faults faults;
+    faults.delay = 10ms;
+    faults.randomDelayMax = 150ms;
+    faults.randomSeed = 7;
+    FaultInjector first(faults);
+    FaultInjector again(faults);
+    std::chrono::milliseconds least = 1000ms;
+    std::chrono::milliseconds most = 0ms;
+    for (int i = 0; i < 200; ++i) {
+        const auto delay = first.onReply(link::CMD_PAGE_WRITE).delay;
+        EXPECT_EQ(again.onReply(link::CMD_PAGE_WRITE).delay, delay);
+        least = std::min(least, delay);
+        most = std::max(most, delay);
+    }
+    EXPECT_GE(least, 10ms);
+    EXPECT_LE(most, 160ms);
+    EXPECT_GT(most - least, 100ms);  // spread over the range, not one value
+}
 
 TEST(FaultOnTheLine, HungUpLineAnswersNothingMore) {
     SimulatorOptions options;

@@ -42,7 +42,15 @@ TEST(CommandLine, LinkWithEveryOption) {
                                "--hang-up-after",
                                "200",
                                "--drop",
-                               "0x30:5"});
+                               "0x30:5",
+                               "--reply-delay",
+                               "0x70:60",
+                               "--reply-delay",
+                               "0x88:300",
+                               "--random-delay",
+                               "150",
+                               "--seed",
+                               "7"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const ProgramOptions& o = *parsed.options;
     EXPECT_EQ(o.mode, ProgramMode::Link);
@@ -62,6 +70,10 @@ TEST(CommandLine, LinkWithEveryOption) {
     expected.hangUpAfter = 200;
     expected.dropCommand = 0x30;
     expected.dropCommandNth = 5;
+    expected.commandDelay[0x70] = 60ms;
+    expected.commandDelay[0x88] = 300ms;
+    expected.randomDelayMax = 150ms;
+    expected.randomSeed = 7;
     EXPECT_EQ(o.simulator.faults, expected);
 }
 
@@ -109,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"CountWithJunk", {"--link", "a", "--delay", "5ms"}},
                       BadCase{"DropWithoutColon", {"--link", "a", "--drop", "0x30"}},
                       BadCase{"DropCommandTooLarge", {"--link", "a", "--drop", "0x130:1"}},
+                      BadCase{"ReplyDelayWithoutTime", {"--link", "a", "--reply-delay", "0x70"}},
                       BadCase{"ExportWithoutState", {"--export-wav", "1", "x.wav"}},
                       BadCase{"ExportOfMessage15", {"--state", "s", "--export-wav", "15", "x.wav"}},
                       BadCase{"ExportWithoutFile", {"--state", "s", "--export-wav", "1"}}),
