@@ -2,7 +2,12 @@
 // and a message load. Prints figures; it is not a test.
 //   bench_console start        launch to window shown, memory, CPU while polling
 //   bench_console poll [s]     status poll interval and RefreshStatusPage time
-//   bench_console load [pace]  one full message: seconds, pages/s, cycles/page
+//   bench_console load [pace] [timed]
+//                              one full message: seconds, pages/s, cycles/page;
+//                              pace: the device sends at the line rate; timed:
+//                              the console's drain waits as a real UART's does;
+//                              slow: the device answers flash mode after 60 ms
+//                              and each page after 3 ms
 #include <sys/resource.h>
 
 #include <QCheckBox>
@@ -42,29 +47,19 @@ public:
     QString answer;
 };
 
-// The window with clocks on the hand-offs.
+// The window with a clock on the status replies.
 class TimedForm final : public TMainForm {
 public:
     using TMainForm::TMainForm;
-    void ReplyDispatcher(std::span<const std::uint8_t> frame) override {
-        if (frame.size() > 3 && frame[3] == link::CMD_STATUS) {
-            statusReplies.push_back(Clock::now());
-        }
-        TMainForm::ReplyDispatcher(frame);
-    }
-    void ExchangeScheduler(link::TxStaging& staging) override {
-        ++passes;
-        TMainForm::ExchangeScheduler(staging);
-    }
     void RefreshStatusPage() override {
         const auto start = Clock::now();
+        statusReplies.push_back(start);
         TMainForm::RefreshStatusPage();
         refreshMicros.push_back(
             std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     std::vector<Clock::time_point> statusReplies;
     std::vector<double> refreshMicros;
-    long passes = 0;
 };
 
 double CpuSeconds() {
@@ -164,12 +159,25 @@ int Poll(int seconds) {
     return 0;
 }
 
-int Load(bool pace) {
+// 256 page requests of 268 bytes and their 8-byte replies at 57600 baud,
+// 10 bits a byte: what the line itself allows for one message.
+constexpr double kLineLimitSeconds = 256.0 * (268 + 8) * 10 / 57600;
+
+int Load(bool pace, bool timed, bool slow) {
     devsim::SimulatorOptions options;
     options.pace = pace;
+    options.eraseTime = std::chrono::milliseconds(300);
+    if (slow) {
+        // A device that takes its time: flash mode 60 ms, page 3 ms.
+        options.faults.commandDelay[link::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
+        options.faults.commandDelay[link::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
+    }
     devsim::Simulator device(options);
     SilentDialogs dialogs;
     TimedForm form(dialogs, On(device));
+    if (timed) {
+        form.klcom()->port().setLineTimed(57600);
+    }
     form.show();
     form.findChild<PageControl*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
     auto* page = form.findChild<LoadPage*>(QStringLiteral("pLoad"));
@@ -178,28 +186,29 @@ int Load(bool pace) {
     page->btOpenFileClick(0);
     page->rows[0].tick->setChecked(true);
 
-    const long passes0 = form.passes;
+    const auto passes0 = form.session().schedulerPasses();
     const double cpu0 = CpuSeconds();
     const auto t0 = Clock::now();
     page->btLoadClick();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
-    const long passes = form.passes - passes0;
+    const auto passes = static_cast<double>(form.session().schedulerPasses() - passes0);
     const bool ok = page->rows[0].resultMark->brushColor() == clLime;
-    std::printf("one full message (%s line pacing)%s\n", pace ? "with" : "without",
+    std::printf("one full message (%s line pacing, %s%s)%s\n", pace ? "with" : "without",
+                timed ? "line-timed drain" : "pseudo-terminal drain",
+                slow ? ", device answers flash mode after 60 ms and a page after 3 ms" : "",
                 ok ? "" : "  -- LOAD FAILED");
     std::printf(
-        "  batch time:           %.1f s (flash mode in, erase, 256 pages, flash mode out)\n", wall);
+        "  batch time:           %.1f s (flash mode in, erase, 256 pages, flash mode out); "
+        "line limit %.1f s, %.2f times it\n",
+        wall, kLineLimitSeconds, wall / kLineLimitSeconds);
     std::printf("  pages per second:     %.2f\n", 256.0 / wall);
-    std::printf("  exchange cycles:      %ld, %.2f per page, mean cycle %.1f ms\n", passes,
-                passes / 256.0, 1000.0 * wall / static_cast<double>(passes));
-    // The cycle is 50 ms of the worker's own pause plus its waits for the
-    // handler's next pump: the handler sleeps 50 ms between pumps, and the
-    // worker's hand-offs run only then. That is the design's pace; what the
-    // implementation adds is the work it does, which the CPU time shows.
-    std::printf("  own work:             CPU %.2f s = %.1f %% of the batch (goal < 5 %%); the rest "
-                "is the design's pauses and waits\n",
-                cpu, 100.0 * cpu / wall);
+    // Cycles of the whole batch over its pages: flash mode and the erase add
+    // a handful of cycles to the 256 of the pages.
+    std::printf("  exchange cycles:      %.0f, %.2f per page, mean cycle %.1f ms\n", passes,
+                passes / 256.0, 1000.0 * wall / passes);
+    std::printf("  own work:             CPU %.2f s = %.1f %% of the batch\n", cpu,
+                100.0 * cpu / wall);
     form.close();
     return ok ? 0 : 1;
 }
@@ -217,8 +226,17 @@ int main(int argc, char** argv) {
         return Poll(argc > 2 ? std::atoi(argv[2]) : 30);
     }
     if (std::strcmp(what, "load") == 0) {
-        return Load(argc > 2 && std::strcmp(argv[2], "pace") == 0);
+        bool pace = false;
+        bool timed = false;
+        bool slow = false;
+        for (int i = 2; i < argc; ++i) {
+            pace = pace || std::strcmp(argv[i], "pace") == 0;
+            timed = timed || std::strcmp(argv[i], "timed") == 0;
+            slow = slow || std::strcmp(argv[i], "slow") == 0;
+        }
+        return Load(pace, timed, slow);
     }
-    std::fprintf(stderr, "usage: bench_console start | poll [seconds] | load [pace]\n");
+    std::fprintf(stderr,
+                 "usage: bench_console start | poll [seconds] | load [pace] [timed] [slow]\n");
     return 2;
 }

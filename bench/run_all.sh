@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints every benchmark figure. Usage: bench/run_all.sh [build-dir]
-# Takes about four minutes: two message loads dominate.
+# Takes about two and a half minutes: five message loads dominate.
 set -euo pipefail
 build=${1:-build}
 "$build/bench/bench_link_idle" 10
@@ -8,3 +8,6 @@ build=${1:-build}
 "$build/bench/bench_console" poll 30
 "$build/bench/bench_console" load
 "$build/bench/bench_console" load pace
+"$build/bench/bench_console" load pace timed
+"$build/bench/bench_console" load pace slow
+"$build/bench/bench_console" load pace timed slow

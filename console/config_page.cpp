@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QValidator>
 
-#include "main_form.h"
+#include "device_session.h"
 #include "shape.h"
 
 namespace talveno::console {
@@ -96,7 +96,9 @@ void SetText(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-ConfigPage::ConfigPage(QWidget* parent, TMainForm& form) : QWidget(parent), form_(form) {
+ConfigPage::ConfigPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs,
+                       const QDateTime& lastClockTime)
+    : QWidget(parent), session_(session), dialogs_(dialogs), lastClockTime_(lastClockTime) {
     setObjectName(QStringLiteral("pConfig"));
 
     Panel1 = new QFrame(this);
@@ -279,7 +281,7 @@ void ConfigPage::showPageModel(const ConfigPageModel& page) {
 }
 
 PageConversion ConfigPage::PageToConfig() {
-    ExchangeState& state = form_.state();
+    ExchangeState& state = session_.state();
     PageConversion conversion = console::PageToConfig(pageModel(), state.configEdited);
     if (conversion.ok) {
         state.configEdited = conversion.record;
@@ -288,7 +290,7 @@ PageConversion ConfigPage::PageToConfig() {
 }
 
 void ConfigPage::ConfigToPage() {
-    showPageModel(console::ConfigToPage(form_.state().configEdited));
+    showPageModel(console::ConfigToPage(session_.state().configEdited));
 }
 
 void ConfigPage::cbSenseActClick(int sensor, int level) {

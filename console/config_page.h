@@ -14,15 +14,20 @@
 #include <array>
 
 #include "config_record.h"
-#include "device_wait.h"
+#include "device_request.h"
+
+class QDateTime;
 
 namespace talveno::console {
 
-class TMainForm;
+class DeviceSession;
+class UserDialogs;
 
 class ConfigPage : public QWidget {
 public:
-    ConfigPage(QWidget* parent, TMainForm& form);
+    // `lastClockTime` is the window's clock, for the date a saved file carries.
+    ConfigPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs,
+               const QDateTime& lastClockTime);
 
     // configEdited from the controls. On a text that is not an integer
     // configEdited stays as it was and the result names the text; the caller
@@ -68,13 +73,14 @@ private:
     void buildMessages();
     void buildSensorRow(QGroupBox* box, int s, int y);
     void buildButtons();
-    // Shows the progress of a device exchange in stState while waiting for
-    // `reply`; tells the operator when the device did not answer. The caller
-    // has cleared `reply` and raised `request`.
-    [[nodiscard]] bool WaitForDevice(Flag request, Flag reply);
+    // Asks the device, showing the progress in stState; tells the operator
+    // when the device did not answer.
+    [[nodiscard]] bool AskDevice(RequestKind kind);
     void ShowConversionError(const PageConversion& conversion);
 
-    TMainForm& form_;
+    DeviceSession& session_;
+    UserDialogs& dialogs_;
+    const QDateTime& lastClockTime_;
 };
 
 }  // namespace talveno::console

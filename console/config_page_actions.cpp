@@ -8,9 +8,8 @@
 
 #include "config_file.h"
 #include "config_page.h"
+#include "device_session.h"
 #include "int_text.h"
-#include "main_form.h"
-#include "pumping.h"
 #include "talveno_application.h"
 #include "user_dialogs.h"
 
@@ -22,8 +21,8 @@ const QString kWarningTitle = QStringLiteral("WARNING...");
 const QString kFileFilter = QStringLiteral("Файлы конфигурации (*.klc)");
 const QString kFileSuffix = QStringLiteral("klc");
 
-constexpr int kOkDisplaySteps = 10;
-constexpr int kOkDisplayStepMs = 100;
+// How long "OK" stays in stState after an answered exchange.
+constexpr Millis kOkDisplayTime{1000};
 
 QString ProgramFolder() {
     return QCoreApplication::applicationDirPath();
@@ -77,25 +76,23 @@ QString ConfigPage::configFolder() {
 
 void ConfigPage::ShowConversionError(const PageConversion& conversion) {
     TalvenoApplication::ShowHandlerError(
-        form_.dialogs(), QString::fromStdString(ConversionErrorText(conversion.badText)));
+        dialogs_, QString::fromStdString(ConversionErrorText(conversion.badText)));
 }
 
-bool ConfigPage::WaitForDevice(Flag request, Flag reply) {
+bool ConfigPage::AskDevice(RequestKind kind) {
+    DeviceSession::BusyScope busy(session_);
     stState->setText(QStringLiteral("Передача ... "));
     stState->show();
-    const bool answered = WaitForReply(form_.state().flags, request, reply, kConfigWait);
+    const bool answered = session_.request({kind, 0, {}});
     if (answered) {
         stState->setText(QStringLiteral("   OK   "));
-        for (int i = 0; i < kOkDisplaySteps; ++i) {
-            PumpEvents();
-            SleepPlain(kOkDisplayStepMs);
-        }
+        session_.waits().serveFor(kOkDisplayTime);
     } else {
         // The request flag stays as it is: one the scheduler never took (the
         // operator left the page) goes out when the page is shown again.
         stState->setText(QStringLiteral("  ОШИБКА  "));
-        form_.dialogs().showMessage(kWarningTitle, QStringLiteral("Устройство не отвечает!"),
-                                    BoxIcon::Error);
+        dialogs_.showMessage(kWarningTitle, QStringLiteral("Устройство не отвечает!"),
+                             BoxIcon::Error);
     }
     stState->clear();
     stState->hide();
@@ -103,13 +100,10 @@ bool ConfigPage::WaitForDevice(Flag request, Flag reply) {
 }
 
 void ConfigPage::btLoadConfClick() {
-    TMainForm::BusyScope busy(form_);
-    ExchangeState& state = form_.state();
-    state.flags.configReadDone = 0;
-    state.flags.configReadPending = 1;
-    if (!WaitForDevice(&ExchangeFlags::configReadPending, &ExchangeFlags::configReadDone)) {
+    if (!AskDevice(RequestKind::ConfigRead)) {
         return;
     }
+    ExchangeState& state = session_.state();
     state.configEdited = state.configIncoming;
     ConfigToPage();
 }
@@ -120,18 +114,14 @@ void ConfigPage::btSendConfClick() {
         ShowConversionError(conversion);
         return;
     }
-    TMainForm::BusyScope busy(form_);
-    ExchangeFlags& flags = form_.state().flags;
-    flags.configWriteAcked = 0;
-    flags.configWritePending = 1;
     // Success and failure differ only in what the operator is shown.
-    (void)WaitForDevice(&ExchangeFlags::configWritePending, &ExchangeFlags::configWriteAcked);
+    (void)AskDevice(RequestKind::ConfigWrite);
 }
 
 void ConfigPage::btOpenClick() {
     QDir::setCurrent(ProgramFolder());
     const QString chosen =
-        form_.dialogs().openFileName(ConfigDialog(QStringLiteral("Открыть файл конфигурации... ")));
+        dialogs_.openFileName(ConfigDialog(QStringLiteral("Открыть файл конфигурации... ")));
     QDir::setCurrent(ProgramFolder());
     if (chosen.isEmpty()) {
         return;
@@ -139,16 +129,16 @@ void ConfigPage::btOpenClick() {
 
     const ConfigFileRead file = ReadConfigFile(FsPath(chosen));
     if (!file.opened) {
-        form_.dialogs().showMessage(
-            kWarningTitle, QStringLiteral(" Невозможно открыть выбранный файл! "), BoxIcon::Error);
+        dialogs_.showMessage(kWarningTitle, QStringLiteral(" Невозможно открыть выбранный файл! "),
+                             BoxIcon::Error);
         return;
     }
     if (file.content.verdict != ConfigFileVerdict::Accepted) {
-        form_.dialogs().showMessage(QStringLiteral("WRANING..."),
-                                    QStringLiteral("Неверный формат файла ! \n\n"), BoxIcon::Error);
+        dialogs_.showMessage(QStringLiteral("WRANING..."),
+                             QStringLiteral("Неверный формат файла ! \n\n"), BoxIcon::Error);
         return;
     }
-    ExchangeState& state = form_.state();
+    ExchangeState& state = session_.state();
     state.configIncoming = file.content.record;
     state.configEdited = state.configIncoming;
     ConfigToPage();
@@ -156,8 +146,8 @@ void ConfigPage::btOpenClick() {
 
 void ConfigPage::btSaveClick() {
     QDir::setCurrent(ProgramFolder());
-    const QString chosen = form_.dialogs().saveFileName(
-        ConfigDialog(QStringLiteral("Сохранить файл конфигурации ... ")));
+    const QString chosen =
+        dialogs_.saveFileName(ConfigDialog(QStringLiteral("Сохранить файл конфигурации ... ")));
     QDir::setCurrent(ProgramFolder());
     if (chosen.isEmpty()) {
         return;
@@ -168,13 +158,12 @@ void ConfigPage::btSaveClick() {
         ShowConversionError(conversion);
         return;
     }
-    ExchangeState& state = form_.state();
-    const ConfigFileBytes bytes =
-        EncodeConfigFile(state.configEdited, DateText(form_.lastClockTime()));
+    ExchangeState& state = session_.state();
+    const ConfigFileBytes bytes = EncodeConfigFile(state.configEdited, DateText(lastClockTime_));
     std::copy_n(bytes.begin() + kFileRecordOffset, kConfigRecordSize, state.configOutgoing.begin());
     if (!WriteWholeFile(chosen, bytes)) {
-        form_.dialogs().showMessage(kWarningTitle, QStringLiteral(" Невозможно сохранить файл! "),
-                                    BoxIcon::Error);
+        dialogs_.showMessage(kWarningTitle, QStringLiteral(" Невозможно сохранить файл! "),
+                             BoxIcon::Error);
     }
 }
 

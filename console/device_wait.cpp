@@ -1,29 +1,51 @@
 #include "device_wait.h"
 
-#include "pumping.h"
+#include <algorithm>
+#include <optional>
 
 namespace talveno::console {
 
-bool WaitForReply(ExchangeFlags& flags, Flag request, Flag reply, const WaitSetting& setting) {
-    // The reply to a request taken late in one try is handed over only in the
-    // next try's pumping. Asking again in that try would send the request a
-    // second time for every answered one, and a second flash mode request
-    // undoes the first; so a request goes out again only after a whole try
-    // without its reply.
-    bool takenInLastTry = false;
-    for (int attempt = 0; attempt < setting.tries && flags.*reply == 0; ++attempt) {
-        if (setting.repeatRequest && flags.*request == 0 && !takenInLastTry) {
-            flags.*request = 1;
-        }
-        const bool pendingBefore = flags.*request != 0;
-        PumpEvents();
-        SleepPlain(setting.sleepMs);
-        if (setting.repeatRequest) {
-            PumpEvents();
-        }
-        takenInLastTry = pendingBefore && flags.*request == 0;
+bool WaitForReply(ExchangeFlags& flags, Flag request, Flag reply, const WaitSetting& setting,
+                  WaitContext& context) {
+    const Millis deadline = context.now() + setting.bound();
+    const bool repeat = setting.repeatRequest;
+    if (repeat) {
+        flags.*request = 1;
     }
-    return flags.*reply != 0;
+    // When the scheduler took the request: it is written on the line in that
+    // same cycle. A second request while the first may still be answered
+    // would be taken by a toggling device as "switch back", so the request
+    // goes out again only a whole try after it went out without a reply.
+    std::optional<Millis> takenAt;
+    for (;;) {
+        if (flags.*reply != 0) {
+            break;
+        }
+        const Millis now = context.now();
+        if (now >= deadline) {
+            break;
+        }
+        Millis wakeAt = deadline;
+        if (repeat && flags.*request == 0) {
+            if (!takenAt) {
+                takenAt = now;
+            } else if (now - *takenAt >= setting.tryTime) {
+                flags.*request = 1;
+                takenAt.reset();
+            }
+            if (takenAt) {
+                wakeAt = std::min(wakeAt, *takenAt + setting.tryTime);
+            }
+        }
+        context.serveUntil(
+            [&] { return flags.*reply != 0 || (repeat && !takenAt && flags.*request == 0); },
+            wakeAt);
+    }
+    const bool answered = flags.*reply != 0;
+    if (answered) {
+        flags.*request = 0;
+    }
+    return answered;
 }
 
 }  // namespace talveno::console

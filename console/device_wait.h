@@ -1,34 +1,66 @@
-// The bounded wait of a handler for the device's reply: raise the request,
-// then pump events and sleep until the dispatcher raises the reply flag or
-// the tries run out. The pumping is what lets the link's hand-offs run.
+// The bounded wait of a handler for the device's reply. The handler raises a
+// request flag; the exchange scheduler takes it in the link's next cycle and
+// the reply dispatcher raises the reply flag when the answer comes. Both run
+// only while the main thread serves the link, so the wait serves it the whole
+// time, and ends the moment the reply flag is up.
+//
+// Time and the serving come from a WaitContext: the program's runs Qt's event
+// loop on the steady clock; tests run the exchange on a virtual one, so each
+// bound is pinned to the millisecond without waiting.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "exchange_state.h"
 
 namespace talveno::console {
 
-struct WaitSetting {
-    int tries;
-    int sleepMs;
-    // Raise the request again on each try that finds it taken (a request with
-    // no reply yet goes out again), and pump once more after the sleep.
-    bool repeatRequest;
+using Millis = std::chrono::milliseconds;
+
+class WaitContext {
+public:
+    virtual ~WaitContext() = default;
+    // A monotonic clock.
+    [[nodiscard]] virtual Millis now() = 0;
+    // Serves the link (and the window) until `done` holds or `deadline` (on
+    // now()'s clock) has come. `done` is checked after every hand-off, so a
+    // wait can act between a reply and the same cycle's request collection.
+    virtual void serveUntil(const std::function<bool()>& done, Millis deadline) = 0;
+
+    // A pause that keeps serving.
+    void serveFor(Millis duration) {
+        serveUntil([] { return false; }, now() + duration);
+    }
 };
 
-inline constexpr WaitSetting kFlashModeInWait{8, 500, true};
-inline constexpr WaitSetting kFlashModeOutWait{10, 500, true};
-inline constexpr WaitSetting kSectorEraseWait{20, 500, false};
-inline constexpr WaitSetting kPageWriteWait{20, 50, false};
-inline constexpr WaitSetting kConfigWait{10, 500, false};
+// The bound of one kind of wait: `tries` of `tryTime` each.
+struct WaitSetting {
+    int tries;
+    Millis tryTime;
+    // The request goes out again when a whole try passed after it was taken
+    // without a reply (a lost request or a lost reply). Only flash mode does
+    // this.
+    bool repeatRequest;
+
+    [[nodiscard]] constexpr Millis bound() const { return tries * tryTime; }
+};
+
+inline constexpr WaitSetting kFlashModeInWait{8, Millis(500), true};
+inline constexpr WaitSetting kFlashModeOutWait{10, Millis(500), true};
+inline constexpr WaitSetting kSectorEraseWait{20, Millis(500), false};
+inline constexpr WaitSetting kPageWriteWait{20, Millis(50), false};
+inline constexpr WaitSetting kConfigWait{10, Millis(500), false};
 
 using Flag = std::uint8_t ExchangeFlags::*;
 
 // Waits as `setting` says. The caller has cleared `reply` and, where the
-// request is sent once, raised `request`. True when the reply came, also in
-// the last try.
+// request goes out once, raised `request`; a repeating wait raises it itself.
+// True when the reply came before the bound ran out, also in the last try;
+// then a copy of the request still raised is withdrawn, so it cannot go out
+// over the caller's next request. Without a reply the request stays as it is.
 [[nodiscard]] bool WaitForReply(ExchangeFlags& flags, Flag request, Flag reply,
-                                const WaitSetting& setting);
+                                const WaitSetting& setting, WaitContext& context);
 
 }  // namespace talveno::console

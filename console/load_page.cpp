@@ -4,10 +4,8 @@
 #include <QDir>
 #include <algorithm>
 
-#include "device_wait.h"
+#include "device_session.h"
 #include "load_form.h"
-#include "main_form.h"
-#include "pumping.h"
 #include "user_dialogs.h"
 #include "wav_message.h"
 
@@ -27,10 +25,6 @@ constexpr const char* kFileButtonNames[kMessageCount] = {
 constexpr int kTop = 30;
 constexpr int kRowHeight = 28;
 
-const QString kNoAnswerTitle = QStringLiteral("ОШИБКА...");
-const QString kFormatMessage =
-    QStringLiteral(" Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n");
-
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -43,14 +37,11 @@ std::filesystem::path FsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
-void SetBar(QProgressBar* bar, int value) {
-    // 256 full pages come to 65536, one past the bar's maximum: shown full.
-    bar->setValue(std::min(value, bar->maximum()));
-}
-
 }  // namespace
 
-LoadPage::LoadPage(QWidget* parent, TMainForm& form) : QWidget(parent), form_(form) {
+LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs,
+                   TLoadForm& progress)
+    : QWidget(parent), session_(session), dialogs_(dialogs), progress_(progress) {
     setObjectName(QStringLiteral("pLoad"));
 
     const std::pair<const char*, int> headings[] = {
@@ -124,7 +115,7 @@ void LoadPage::btOpenFileClick(int tag) {
     request.directory = messageFolder();
     // Set on every use: the configuration dialog sets its own.
     request.defaultSuffix = QStringLiteral("wav");
-    const QString chosen = form_.dialogs().openFileName(request);
+    const QString chosen = dialogs_.openFileName(request);
     if (chosen.isEmpty()) {
         // Cancelled: the row keeps its file.
         QDir::setCurrent(ProgramFolder());
@@ -132,13 +123,14 @@ void LoadPage::btOpenFileClick(int tag) {
     }
     const MessageFile file = JudgeMessageFile(FsPath(chosen));
     if (!file.opened) {
-        form_.dialogs().showMessage(QStringLiteral("WARNING..."),
-                                    QStringLiteral(" Невозможно открыть выбранный файл! "),
-                                    BoxIcon::Error);
+        dialogs_.showMessage(QStringLiteral("WARNING..."),
+                             QStringLiteral(" Невозможно открыть выбранный файл! "),
+                             BoxIcon::Error);
         return;
     }
     if (file.verdict != WavVerdict::Accepted) {
-        form_.dialogs().showMessage(kNoAnswerTitle, kFormatMessage, BoxIcon::Error);
+        dialogs_.showMessage(QString::fromUtf8(kErrorTitle), QString::fromUtf8(kWavFormatMessage),
+                             BoxIcon::Error);
         return;
     }
     QDir::setCurrent(ProgramFolder());
@@ -149,127 +141,72 @@ void LoadPage::btOpenFileClick(int tag) {
     }
 }
 
+namespace {
+
+// The progress window as the batch writes it.
+class ProgressWindow final : public LoadProgress {
+public:
+    explicit ProgressWindow(TLoadForm& form) : form_(form) {}
+    void show() override { form_.show(); }
+    void hide() override { form_.hide(); }
+    void setFile(const std::string& text) override { form_.lbFile->setText(Q(text)); }
+    void setSector(const std::string& text) override { form_.lbSector->setText(Q(text)); }
+    void setPage(const std::string& text) override { form_.lbPage->setText(Q(text)); }
+    void setBytes(const std::string& text) override { form_.lbBytes->setText(Q(text)); }
+    void setBar(int bytes) override {
+        // 256 full pages come to 65536, one past the bar's maximum: shown full.
+        form_.pBar->setValue(std::min(bytes, form_.pBar->maximum()));
+    }
+
+private:
+    static QString Q(const std::string& text) { return QString::fromStdString(text); }
+    TLoadForm& form_;
+};
+
+class ErrorBoxes final : public LoadAlerts {
+public:
+    explicit ErrorBoxes(UserDialogs& dialogs) : dialogs_(dialogs) {}
+    void showError(const std::string& title, const std::string& text) override {
+        dialogs_.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                             BoxIcon::Error);
+    }
+
+private:
+    UserDialogs& dialogs_;
+};
+
+}  // namespace
+
 void LoadPage::btLoadClick() {
-    TMainForm::BusyScope busy(form_);
-    bytesLoaded_ = 0;
+    if (session_.refusal(Interruption::SecondBatch) != Refusal::None) {
+        return;
+    }
+    DeviceSession::BusyScope busy(session_);
     btLoad->setEnabled(false);
-    LoadMessages();
+    ProgressWindow progress(progress_);
+    ErrorBoxes alerts(dialogs_);
+    LoadBatch batch(*this, progress, alerts, session_, session_.waits());
+    batch.Run();
     btLoad->setEnabled(true);
 }
 
-bool LoadPage::SwitchFlashMode(const QString& phase, const WaitSetting& wait,
-                               const QString& noAnswer) {
-    ExchangeFlags& flags = form_.state().flags;
-    TLoadForm& progress = form_.loadForm();
-    progress.show();
-    progress.pBar->setValue(0);
-    progress.lbSector->clear();
-    progress.lbBytes->clear();
-    progress.lbPage->clear();
-    flags.flashModeAcked = 0;
-    progress.lbFile->setText(phase);
-    if (WaitForReply(flags, &ExchangeFlags::flashModePending, &ExchangeFlags::flashModeAcked,
-                     wait)) {
-        return true;
-    }
-    form_.dialogs().showMessage(kNoAnswerTitle, noAnswer, BoxIcon::Error);
-    return false;
+bool LoadPage::ticked(int n) const {
+    return rows[static_cast<std::size_t>(n)].tick->isChecked();
 }
 
-void LoadPage::LoadMessages() {
-    if (!SwitchFlashMode(QStringLiteral(" --- Выполняется [ VUZIR_EVARI IN ] ---"),
-                         kFlashModeInWait,
-                         QStringLiteral(" [VUZIR_EVARI IN]  Устройство не отвечает!"))) {
-        form_.loadForm().hide();
-        return;
-    }
-
-    for (int n = 0; n < kMessageCount; ++n) {
-        Row& row = rows[static_cast<std::size_t>(n)];
-        // The tick is read when the row's turn comes.
-        if (!row.tick->isChecked()) {
-            continue;
-        }
-        row.tick->setChecked(false);
-        row.resultMark->setBrushColor(clSilver);
-        row.fileMark->setBrushColor(clSilver);
-        const int result = LoadMessageToSector(row.stName->text(), n);
-        row.resultMark->setBrushColor(result == LOAD_OK ? clLime : clRed);
-    }
-
-    // Out of flash mode after every batch that got in, whatever the rows gave.
-    (void)SwitchFlashMode(QStringLiteral(" --- Выполняется [ VUZIR_EVARI OUT ] ---"),
-                          kFlashModeOutWait,
-                          QStringLiteral(" [VUZIR_EVARI OUT]  Устройство не отвечает!"));
-    form_.loadForm().hide();
+std::string LoadPage::fileName(int n) const {
+    return rows[static_cast<std::size_t>(n)].stName->text().toStdString();
 }
 
-int LoadPage::LoadMessageToSector(const QString& fileName, int n) {
-    if (fileName.size() < 5) {
-        return 0;
-    }
-    // The header is judged again: the file may have changed since it was
-    // chosen. A sector is never erased for a file that will not be written.
-    const MessageFile file = ReadMessageFile(FsPath(fileName));
-    if (!file.opened) {
-        return 0;
-    }
-    if (file.verdict != WavVerdict::Accepted) {
-        form_.dialogs().showMessage(kNoAnswerTitle, kFormatMessage, BoxIcon::Error);
-        return 0;
-    }
+void LoadPage::startRow(int n) {
+    Row& row = rows[static_cast<std::size_t>(n)];
+    row.tick->setChecked(false);
+    row.resultMark->setBrushColor(clSilver);
+    row.fileMark->setBrushColor(clSilver);
+}
 
-    ExchangeState& state = form_.state();
-    ExchangeFlags& flags = state.flags;
-    TLoadForm& progress = form_.loadForm();
-    const auto sector = static_cast<std::uint8_t>(n);
-
-    progress.show();
-    progress.lbFile->setText(QStringLiteral(" --- Выполняется стирание сектора... ---"));
-    progress.lbSector->setText(QString::number(n));
-    progress.lbPage->clear();
-    progress.pBar->setValue(0);
-    state.sectorNo = sector;
-    flags.eraseAcked = 0;
-    flags.erasePending = 1;
-    if (!WaitForReply(flags, &ExchangeFlags::erasePending, &ExchangeFlags::eraseAcked,
-                      kSectorEraseWait)) {
-        form_.dialogs().showMessage(
-            kNoAnswerTitle, QStringLiteral(" [Стирание]  Устройство не отвечает!"), BoxIcon::Error);
-        progress.hide();
-        return 0;
-    }
-
-    progress.pBar->setValue(0);
-    progress.lbBytes->setText(QStringLiteral("0"));
-    progress.lbSector->setText(QString::number(n));
-    progress.lbFile->setText(fileName);
-
-    int acknowledged = 0;
-    for (std::size_t p = 0; p < kPagesPerSector; ++p) {
-        state.pagePayload = BuildPagePayload(*file.image, sector, static_cast<std::uint8_t>(p));
-        flags.pageWriteAcked = 0;
-        flags.pageWritePending = 1;
-        if (!WaitForReply(flags, &ExchangeFlags::pageWritePending, &ExchangeFlags::pageWriteAcked,
-                          kPageWriteWait)) {
-            form_.dialogs().showMessage(QStringLiteral("WARNING..."),
-                                        QStringLiteral(" [Загрузка]  Устройство не отвечает!"),
-                                        BoxIcon::Error);
-            progress.hide();
-            break;
-        }
-        ++acknowledged;
-        bytesLoaded_ += static_cast<std::int32_t>(kPageDataSize);
-        SetBar(progress.pBar, static_cast<int>(kPageDataSize) * acknowledged);
-        progress.lbBytes->setText(QString::number(bytesLoaded_));
-        progress.lbPage->setText(QString::number(acknowledged));
-        PumpEvents();
-    }
-
-    PumpEvents();
-    SleepPlain(100);
-    progress.hide();
-    return acknowledged == static_cast<int>(kPagesPerSector) ? LOAD_OK : 0;
+void LoadPage::finishRow(int n, bool loaded) {
+    rows[static_cast<std::size_t>(n)].resultMark->setBrushColor(loaded ? clLime : clRed);
 }
 
 }  // namespace talveno::console

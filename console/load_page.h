@@ -8,29 +8,24 @@
 #include <QWidget>
 #include <array>
 
-#include "device_wait.h"
+#include "load_batch.h"
 #include "shape.h"
 
 namespace talveno::console {
 
-class TMainForm;
+class DeviceSession;
+class TLoadForm;
+class UserDialogs;
 
-inline constexpr int kMessageCount = 15;
-// What LoadMessageToSector returns when all 256 pages were acknowledged.
-inline constexpr int LOAD_OK = 100;
-
-class LoadPage : public QWidget {
+class LoadPage : public QWidget, private LoadRows {
 public:
-    LoadPage(QWidget* parent, TMainForm& form);
+    LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs, TLoadForm& progress);
 
     // The "..." buttons: choose and check the WAV file of row `tag`.
     void btOpenFileClick(int tag);
-    // The load button: the whole batch, with btLoad disabled meanwhile.
+    // The load button: the whole batch (LoadBatch), with btLoad disabled
+    // meanwhile.
     void btLoadClick();
-    void LoadMessages();
-    // Erases sector n and writes the message of `fileName` into it, page by
-    // page. LOAD_OK when all pages were acknowledged, else 0.
-    int LoadMessageToSector(const QString& fileName, int n);
 
     // The folder the file dialog opens in: WAV beside the program.
     [[nodiscard]] static QString messageFolder();
@@ -48,12 +43,15 @@ public:
     QPushButton* btLoad;
 
 private:
-    // Shows the progress window for a flash mode phase and waits for the
-    // device's answer; says so when none came.
-    bool SwitchFlashMode(const QString& phase, const WaitSetting& wait, const QString& noAnswer);
+    // The rows as the batch sees them.
+    [[nodiscard]] bool ticked(int n) const override;
+    [[nodiscard]] std::string fileName(int n) const override;
+    void startRow(int n) override;
+    void finishRow(int n, bool loaded) override;
 
-    TMainForm& form_;
-    std::int32_t bytesLoaded_ = 0;
+    DeviceSession& session_;
+    UserDialogs& dialogs_;
+    TLoadForm& progress_;
 };
 
 }  // namespace talveno::console

@@ -54,13 +54,31 @@ bool IsFixedPort(const QSerialPortInfo& info) {
     return false;
 }
 
+std::vector<QString> SystemSerialPorts() {
+    std::vector<QString> names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (!IsFixedPort(info)) {
+            names.push_back(info.systemLocation());
+        }
+    }
+    return names;
+}
+
+const QString kBusyPortChange = QStringLiteral(
+    " Идёт обмен с устройством. \n\n Дождитесь его окончания и выберите порт снова. \n");
+const QString kBusyClose = QStringLiteral(
+    " Идёт обмен с устройством. \n\n Дождитесь его окончания и закройте программу снова. \n");
+
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      discoverPorts_(options.discoverPorts ? options.discoverPorts : SystemSerialPorts),
+      loadForm_(std::make_unique<TLoadForm>()),
+      session_(std::make_unique<DeviceSession>(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
     buildMenu();
@@ -70,7 +88,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
-    loadForm_ = std::make_unique<TLoadForm>();
 
     Tm_.setObjectName(QStringLiteral("Tm"));
     Tm_.setInterval(100);
@@ -87,11 +104,10 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
 
     // The window's own start-up, in this order.
     lastClockTime_ = QDateTime();
-    klcom_ =
-        std::make_unique<link::TKLCOM>(*this, [paths = options.portPaths](const std::string& name) {
-            const auto found = paths.find(name);
-            return found != paths.end() ? found->second : link::SystemPortName(name);
-        });
+    session_->startLink([paths = options.portPaths](const std::string& name) {
+        const auto found = paths.find(name);
+        return found != paths.end() ? found->second : link::SystemPortName(name);
+    });
     PortItem& first = startItem(options);
     currentPort_ = first.action;
     first.action->setChecked(true);
@@ -102,7 +118,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
         SetStatusText(kPortPanel, (first.display + QStringLiteral(" - ERROR")).toStdString());
     }
     Tm_.start();
-    const bool linked = klcom_->EnableLink(true);
+    const bool linked = session_->klcom()->EnableLink(true);
     SetStatusText(kLinkPanel, (linked ? kLinkOk : kLinkDown).toStdString());
     pDebug_->trackTemperaturaChange();
     pDebug_->trackFuelChange();
@@ -115,7 +131,7 @@ TMainForm::~TMainForm() {
     // A window that never went through FormClose (a test, a failed start)
     // still stops the link before its state goes.
     Tm_.stop();
-    klcom_.reset();
+    session_->shutDownLink();
 }
 
 void TMainForm::buildMenu() {
@@ -175,9 +191,9 @@ void TMainForm::buildPages() {
     PageControl_ = new PageControl(client);
     PageControl_->setObjectName(QStringLiteral("PageControl"));
     PageControl_->setGeometry(8, 6, 793, 539);
-    pDebug_ = new StatusPage(PageControl_, state_);
-    pLoad_ = new LoadPage(PageControl_, *this);
-    pConfig_ = new ConfigPage(PageControl_, *this);
+    pDebug_ = new StatusPage(PageControl_, session_->state());
+    pLoad_ = new LoadPage(PageControl_, *session_, dialogs_, *loadForm_);
+    pConfig_ = new ConfigPage(PageControl_, *session_, dialogs_, lastClockTime_);
     PageControl_->addTab(pDebug_, QStringLiteral("       Отладка     "));
     PageControl_->addTab(pLoad_, QStringLiteral("       Загрузка      "));
     PageControl_->addTab(pConfig_, QStringLiteral("       Конфигурация      "));
@@ -222,6 +238,11 @@ TMainForm::PortItem& TMainForm::startItem(const ConsoleOptions& options) {
 }
 
 void TMainForm::refreshOtherPorts() {
+    if (changingPort_) {
+        // The port being changed to may be one of these: its action must
+        // live until the change is done.
+        return;
+    }
     for (auto& item : otherPorts_) {
         if (item.action == currentPort_) {
             continue;  // the port in use stays listed and ticked
@@ -232,11 +253,7 @@ void TMainForm::refreshOtherPorts() {
     }
     std::erase_if(otherPorts_, [](const PortItem& item) { return item.action == nullptr; });
 
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (IsFixedPort(info)) {
-            continue;
-        }
-        const QString name = info.systemLocation();
+    for (const QString& name : discoverPorts_()) {
         const bool listed =
             std::any_of(otherPorts_.begin(), otherPorts_.end(),
                         [&](const PortItem& item) { return item.display == name; }) ||
@@ -269,12 +286,13 @@ TMainForm::PortItem* TMainForm::findItem(QAction* action) {
 }
 
 bool TMainForm::openPort(const PortItem& item) {
-    return klcom_->Open(item.systemName, kBaudRate);
+    return session_->klcom()->Open(item.systemName, kBaudRate);
 }
 
 void TMainForm::showOpenFailure() {
-    dialogs_.showMessage(QStringLiteral("TALVENO"), QString::fromStdString(klcom_->LastError()),
-                         BoxIcon::None, PortFailureDetail(klcom_->LastErrorDetail()));
+    const link::TKLCOM& link = *session_->klcom();
+    dialogs_.showMessage(QStringLiteral("TALVENO"), QString::fromStdString(link.LastError()),
+                         BoxIcon::None, PortFailureDetail(link.LastErrorDetail()));
 }
 
 void TMainForm::mnPort1Click() {
@@ -294,17 +312,25 @@ void TMainForm::choosePort(const PortItem& chosen) {
         chosen.action->setChecked(true);
         return;
     }
-    if (changingPort_ || closing_ || !klcom_) {
-        // One change at a time; the group already ticked the item, undo that.
+    const auto keepCurrent = [this] {
+        // The group already ticked the chosen item: undo that.
         if (currentPort_ != nullptr) {
             currentPort_->setChecked(true);
         }
+    };
+    if (changingPort_ || closing_ || session_->klcom() == nullptr) {
+        keepCurrent();  // one change at a time
         return;
     }
-    // Copies: the port lists may change while events are pumped.
+    if (refused(session_->refusal(Interruption::PortChange), kBusyPortChange)) {
+        keepCurrent();
+        return;
+    }
+    // A copy: the port lists may change while events are pumped.
     const PortItem item = chosen;
     changingPort_ = true;
-    BusyScope busy(*this);
+    DeviceSession::BusyScope busy(*session_);
+    link::TKLCOM& link = *session_->klcom();
 
     Tm_.stop();
     PumpEvents();
@@ -313,7 +339,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
     PumpEvents();
     SleepPlain(kPortChangePauseMs);
     PumpEvents();
-    (void)klcom_->EnableLink(false);
+    (void)link.EnableLink(false);
     PumpEvents();
     SleepPlain(kPortChangePauseMs);
     PumpEvents();
@@ -323,7 +349,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
     if (openPort(item)) {
         SetStatusText(kPortPanel, (item.display + QStringLiteral(" - OK")).toStdString());
         SetStatusText(kLinkPanel, kLinkOk.toStdString());
-        (void)klcom_->EnableLink(true);
+        (void)link.EnableLink(true);
     } else {
         showOpenFailure();
         SetStatusText(kPortPanel, (item.display + QStringLiteral(" - ERROR")).toStdString());
@@ -340,14 +366,6 @@ void TMainForm::mnAboutClick() {
 
 void TMainForm::mnExitClick() {
     close();
-}
-
-void TMainForm::ReplyDispatcher(std::span<const std::uint8_t> frame) {
-    exchange_.ReplyDispatcher(frame);
-}
-
-void TMainForm::ExchangeScheduler(link::TxStaging& staging) {
-    exchange_.ExchangeScheduler(staging);
 }
 
 bool TMainForm::grandPressed() const {
@@ -373,33 +391,43 @@ QString TMainForm::statusText(int panel) const {
 }
 
 void TMainForm::pDebugEnter() {
-    state_.flags.onStatusPage = 1;
-    state_.flags.onLoadPage = 0;
-    state_.flags.onConfigPage = 0;
+    session_->state().flags.onStatusPage = 1;
+    session_->state().flags.onLoadPage = 0;
+    session_->state().flags.onConfigPage = 0;
 }
 
 void TMainForm::pLoadEnter() {
-    state_.flags.onStatusPage = 0;
-    state_.flags.onLoadPage = 1;
-    state_.flags.onConfigPage = 0;
+    session_->state().flags.onStatusPage = 0;
+    session_->state().flags.onLoadPage = 1;
+    session_->state().flags.onConfigPage = 0;
 }
 
 void TMainForm::pConfigEnter() {
-    state_.flags.onStatusPage = 0;
-    state_.flags.onLoadPage = 0;
-    state_.flags.onConfigPage = 1;
+    session_->state().flags.onStatusPage = 0;
+    session_->state().flags.onLoadPage = 0;
+    session_->state().flags.onConfigPage = 1;
 }
 
 void TMainForm::showRemoteControlWarning() {
     dialogs_.showMessage(QStringLiteral("Confirm"), kRemoteControlWarning, BoxIcon::Question);
 }
 
-bool TMainForm::PageControlChanging() {
-    if (grandPressed()) {
-        showRemoteControlWarning();
-        return false;
+bool TMainForm::refused(Refusal refusal, const QString& busyText) {
+    switch (refusal) {
+        case Refusal::None:
+            return false;
+        case Refusal::RemoteControl:
+            showRemoteControlWarning();
+            return true;
+        case Refusal::Busy:
+            dialogs_.showMessage(QStringLiteral("WARNING..."), busyText, BoxIcon::Warning);
+            return true;
     }
     return true;
+}
+
+bool TMainForm::PageControlChanging() {
+    return !refused(session_->refusal(Interruption::PageChange), {});
 }
 
 void TMainForm::TmTimer() {
@@ -417,18 +445,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();  // a close asked again while the first one runs
         return;
     }
-    if (grandPressed()) {
-        showRemoteControlWarning();
-        event->ignore();
-        return;
-    }
-    if (busy()) {
-        // A handler below us waits for the device; tearing the link down
-        // under it would pull its state away.
-        dialogs_.showMessage(QStringLiteral("WARNING..."),
-                             QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его "
-                                            "окончания и закройте программу снова. \n"),
-                             BoxIcon::Warning);
+    // A handler below us may wait for the device: tearing the link down
+    // under it would pull its state away.
+    if (refused(session_->refusal(Interruption::Close), kBusyClose)) {
         event->ignore();
         return;
     }
@@ -443,12 +462,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         SleepPlain(50);
         PumpEvents();
     }
-    (void)klcom_->EnableLink(false);
+    (void)session_->klcom()->EnableLink(false);
     for (int i = 0; i < 4; ++i) {
         SleepPlain(50);
         PumpEvents();
     }
-    klcom_.reset();
+    session_->shutDownLink();
     loadForm_->hide();
     event->accept();
 }

@@ -9,13 +9,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device_session.h"
 #include "exchange.h"
-#include "exchange_client.h"
 #include "exchange_state.h"
 
 class QAction;
@@ -48,16 +49,15 @@ struct ConsoleOptions {
     // (COM1 is /dev/ttyS0 on Linux). Empty in the program; tests point the
     // menu's ports at pseudo-terminals here.
     std::map<std::string, std::string> portPaths;
+    // The serial ports the system has besides COM1..COM3, asked each time the
+    // port menu opens (system names). Unset: Qt's list of the system's ports.
+    std::function<std::vector<QString>()> discoverPorts;
 };
 
-class TMainForm : public QMainWindow, public link::ExchangeClient, public ExchangeView {
+class TMainForm : public QMainWindow, public ExchangeView {
 public:
     TMainForm(UserDialogs& dialogs, const ConsoleOptions& options);
     ~TMainForm() override;
-
-    // Link hand-offs (main thread, while the worker waits).
-    void ReplyDispatcher(std::span<const std::uint8_t> frame) override;
-    void ExchangeScheduler(link::TxStaging& staging) override;
 
     // What the exchange reads and writes of the window.
     [[nodiscard]] bool grandPressed() const override;
@@ -79,29 +79,13 @@ public:
     void mnAboutClick();
     void mnExitClick();
 
-    // State, for the pages and for tests.
-    [[nodiscard]] ExchangeState& state() { return state_; }
-    [[nodiscard]] link::TKLCOM* klcom() { return klcom_.get(); }
+    // For tests: the device session and what the window shows.
+    [[nodiscard]] DeviceSession& session() { return *session_; }
+    [[nodiscard]] ExchangeState& state() { return session_->state(); }
+    [[nodiscard]] link::TKLCOM* klcom() { return session_->klcom(); }
     [[nodiscard]] TLoadForm& loadForm() { return *loadForm_; }
-    [[nodiscard]] UserDialogs& dialogs() { return dialogs_; }
     [[nodiscard]] QDateTime lastClockTime() const { return lastClockTime_; }
     [[nodiscard]] QString statusText(int panel) const;
-    // The simulated device's port, when the console started one.
-    [[nodiscard]] BuiltInSimulator* simulator() { return simulator_.get(); }
-
-    // Marks a handler that waits for the device or pumps events; the window
-    // refuses to close while one runs.
-    class BusyScope {
-    public:
-        explicit BusyScope(TMainForm& form) : form_(form) { ++form_.busyDepth_; }
-        ~BusyScope() { --form_.busyDepth_; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        TMainForm& form_;
-    };
-    [[nodiscard]] bool busy() const { return busyDepth_ > 0; }
 
 protected:
     // FormClose.
@@ -123,11 +107,12 @@ private:
     PortItem& startItem(const ConsoleOptions& options);
     bool openPort(const PortItem& item);
     void showRemoteControlWarning();
+    // Tells the operator why `refusal` stops what was asked; false if nothing does.
+    bool refused(Refusal refusal, const QString& busyText);
     void showOpenFailure();
 
     UserDialogs& dialogs_;
-    ExchangeState state_;
-    Exchange exchange_{state_, *this};
+    std::function<std::vector<QString>()> discoverPorts_;
     std::unique_ptr<BuiltInSimulator> simulator_;
     std::unique_ptr<TLoadForm> loadForm_;
 
@@ -146,12 +131,12 @@ private:
 
     QDateTime lastClockTime_;
     std::uint16_t clockTicks_ = 0;
-    int busyDepth_ = 0;
     bool closing_ = false;
     bool changingPort_ = false;
 
-    // Declared last: destroyed first, while everything it calls still exists.
-    std::unique_ptr<link::TKLCOM> klcom_;
+    // Declared last: destroyed first, while everything its link calls still
+    // exists.
+    std::unique_ptr<DeviceSession> session_;
 };
 
 }  // namespace talveno::console

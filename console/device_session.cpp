@@ -1,0 +1,38 @@
+#include "device_session.h"
+
+namespace talveno::console {
+
+DeviceSession::DeviceSession(ExchangeView& view) : view_(view) {}
+
+void DeviceSession::startLink(link::PortNameMap names) {
+    klcom_ = std::make_unique<link::TKLCOM>(*this, std::move(names));
+}
+
+DeviceSession::~DeviceSession() = default;
+
+bool DeviceSession::request(const DeviceRequest& request) {
+    BusyScope busy(*this);
+    return RunRequest(state_, request, waits_);
+}
+
+Refusal DeviceSession::refusal(Interruption what) const {
+    if (what != Interruption::SecondBatch && view_.grandPressed()) {
+        // Remote control must be cancelled first: the device is being driven.
+        return Refusal::RemoteControl;
+    }
+    if (what != Interruption::PageChange && busy()) {
+        return Refusal::Busy;
+    }
+    return Refusal::None;
+}
+
+void DeviceSession::ReplyDispatcher(std::span<const std::uint8_t> frame) {
+    exchange_.ReplyDispatcher(frame);
+}
+
+void DeviceSession::ExchangeScheduler(link::TxStaging& staging) {
+    ++passes_;
+    exchange_.ExchangeScheduler(staging);
+}
+
+}  // namespace talveno::console

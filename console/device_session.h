@@ -1,0 +1,84 @@
+// The device session: the console's one connection to the device. It owns the
+// exchange state, the scheduler and dispatcher, and the serial port object,
+// and it serves the link's hand-offs. Pages ask it for requests and never
+// reach the link or the window.
+//
+// It also holds the one policy for what may happen while a handler waits for
+// the device: a close or a port change would pull the link from under the
+// wait, and a second batch would starve the first; a page change is allowed
+// (the waits on the page left then run out with their messages).
+#pragma once
+
+#include <memory>
+
+#include "device_request.h"
+#include "exchange.h"
+#include "exchange_client.h"
+#include "exchange_state.h"
+#include "klcom.h"
+#include "qt_wait_context.h"
+
+namespace talveno::console {
+
+enum class Interruption { Close, PortChange, PageChange, SecondBatch };
+enum class Refusal { None, RemoteControl, Busy };
+
+class DeviceSession final : public link::ExchangeClient, public DeviceRequester {
+public:
+    // `view` is what the exchange shows in the window; it must outlive the
+    // session. The link starts with startLink().
+    explicit DeviceSession(ExchangeView& view);
+    ~DeviceSession() override;
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Clears the reply flag, raises the request and waits within its bound,
+    // serving the link; true when the device answered.
+    [[nodiscard]] bool request(const DeviceRequest& request) override;
+
+    // Why `what` may not happen now, or Refusal::None.
+    [[nodiscard]] Refusal refusal(Interruption what) const;
+
+    // Marks a handler that waits for the device or serves the link.
+    class BusyScope {
+    public:
+        explicit BusyScope(DeviceSession& session) : session_(session) { ++session_.busyDepth_; }
+        ~BusyScope() { --session_.busyDepth_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        DeviceSession& session_;
+    };
+    [[nodiscard]] bool busy() const { return busyDepth_ > 0; }
+
+    // Exchange cycles served so far (scheduler passes), for the figures.
+    [[nodiscard]] std::uint64_t schedulerPasses() const { return passes_; }
+
+    [[nodiscard]] ExchangeState& state() { return state_; }
+    [[nodiscard]] WaitContext& waits() { return waits_; }
+    // Creates the serial port object and its worker (port closed, link
+    // disabled); about 400 ms.
+    void startLink(link::PortNameMap names);
+    // The serial port object; null before startLink and after shutDownLink.
+    [[nodiscard]] link::TKLCOM* klcom() { return klcom_.get(); }
+    // Stops the worker and puts the port back (FormClose's last step).
+    void shutDownLink() { klcom_.reset(); }
+
+    // Link hand-offs (main thread, while the worker waits).
+    void ReplyDispatcher(std::span<const std::uint8_t> frame) override;
+    void ExchangeScheduler(link::TxStaging& staging) override;
+
+private:
+    ExchangeView& view_;
+    ExchangeState state_;
+    Exchange exchange_{state_, view_};
+    QtWaitContext waits_;
+    int busyDepth_ = 0;
+    std::uint64_t passes_ = 0;
+    // Declared last: destroyed first, while everything its hand-offs reach
+    // still exists.
+    std::unique_ptr<link::TKLCOM> klcom_;
+};
+
+}  // namespace talveno::console

@@ -1,0 +1,86 @@
+// The message load batch: flash mode in, every ticked row into its sector
+// (erase, then 256 pages), flash mode out. It works on the rows, the progress
+// window and the message boxes through the small interfaces below and asks
+// the device through a DeviceRequester, so it runs without widgets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device_request.h"
+
+namespace talveno::console {
+
+inline constexpr int kMessageCount = 15;
+// What LoadMessageToSector returns when all 256 pages were acknowledged.
+inline constexpr int LOAD_OK = 100;
+
+// A message file that is not 16 bit, 8 kHz, mono, at most 65532 data bytes;
+// shown when it is chosen and when it is loaded, in a box titled
+// kErrorTitle.
+inline constexpr const char* kWavFormatMessage =
+    " Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n";
+inline constexpr const char* kErrorTitle = "ОШИБКА...";
+
+// The fifteen rows of the load page as the batch sees them.
+class LoadRows {
+public:
+    virtual ~LoadRows() = default;
+    // Read when the row's turn comes: the operator may tick rows meanwhile.
+    [[nodiscard]] virtual bool ticked(int n) const = 0;
+    // The row's file, its full path as the row shows it (UTF-8).
+    [[nodiscard]] virtual std::string fileName(int n) const = 0;
+    // The row's load starts: tick cleared, file and result marks silver.
+    virtual void startRow(int n) = 0;
+    // Result mark lime (loaded) or red.
+    virtual void finishRow(int n, bool loaded) = 0;
+};
+
+// The progress window's labels and bar (UTF-8 texts).
+class LoadProgress {
+public:
+    virtual ~LoadProgress() = default;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void setFile(const std::string& text) = 0;    // lbFile
+    virtual void setSector(const std::string& text) = 0;  // lbSector
+    virtual void setPage(const std::string& text) = 0;    // lbPage
+    virtual void setBytes(const std::string& text) = 0;   // lbBytes
+    virtual void setBar(int bytes) = 0;                   // pBar
+};
+
+// A modal error box; returns when the operator has closed it.
+class LoadAlerts {
+public:
+    virtual ~LoadAlerts() = default;
+    virtual void showError(const std::string& title, const std::string& text) = 0;
+};
+
+class LoadBatch {
+public:
+    LoadBatch(LoadRows& rows, LoadProgress& progress, LoadAlerts& alerts, DeviceRequester& device,
+              WaitContext& context)
+        : rows_(rows), progress_(progress), alerts_(alerts), device_(device), context_(context) {}
+
+    // btLoadClick's part: a new byte count, then the whole batch.
+    void Run();
+    void LoadMessages();
+    // Erases sector n and writes the message of `fileName` into it page by
+    // page. LOAD_OK when all pages were acknowledged, else 0.
+    int LoadMessageToSector(const std::string& fileName, int n);
+
+    // Bytes acknowledged since Run began.
+    [[nodiscard]] std::int32_t bytesLoaded() const { return bytesLoaded_; }
+
+private:
+    bool SwitchFlashMode(RequestKind kind, const char* phase, const char* noAnswer);
+
+    LoadRows& rows_;
+    LoadProgress& progress_;
+    LoadAlerts& alerts_;
+    DeviceRequester& device_;
+    WaitContext& context_;
+    std::int32_t bytesLoaded_ = 0;
+};
+
+}  // namespace talveno::console

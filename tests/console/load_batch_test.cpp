@@ -1,0 +1,207 @@
+// The message load batch without widgets: real files, the real scheduler and
+// dispatcher, the simulated device, and the link's cycle on a virtual clock,
+// with a device as slow as a real one (flash mode 60 ms, erase 300 ms, page
+// 3 ms) on a line-timed port.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "load_batch.h"
+#include "virtual_link.h"
+#include "wav_files.h"
+
+namespace talveno::console {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::Micros;
+using testing_support::VirtualLink;
+
+class QuietWindow final : public ExchangeView {
+public:
+    bool grandPressed() const override { return false; }
+    void showRemoteActive(bool) override {}
+    void RefreshStatusPage() override {}
+    void SetStatusText(int, const std::string&) override {}
+};
+
+struct Rows final : LoadRows {
+    bool ticked(int n) const override { return ticks.count(n) != 0 && ticks.at(n); }
+    std::string fileName(int n) const override { return files.count(n) != 0 ? files.at(n) : ""; }
+    void startRow(int n) override { ticks[n] = false; }
+    void finishRow(int n, bool loaded) override { results[n] = loaded; }
+
+    std::map<int, bool> ticks;
+    std::map<int, std::string> files;
+    std::map<int, bool> results;
+};
+
+struct Progress final : LoadProgress {
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    void setFile(const std::string& text) override { file = text; }
+    void setSector(const std::string&) override {}
+    void setPage(const std::string& text) override { page = text; }
+    void setBytes(const std::string& text) override { bytes.push_back(text); }
+    void setBar(int value) override { bar = value; }
+
+    bool visible = false;
+    std::string file;
+    std::string page;
+    std::vector<std::string> bytes;
+    int bar = -1;
+};
+
+struct Boxes final : LoadAlerts {
+    void showError(const std::string& title, const std::string& text) override {
+        shown.push_back(title + "|" + text);
+    }
+    std::vector<std::string> shown;
+};
+
+// A device that takes its time, as a real one does.
+VirtualLink::Settings RealisticTiming() {
+    VirtualLink::Settings settings;
+    settings.replyDelay = [](std::uint8_t command, int) {
+        return command == link::CMD_FLASH_MODE   ? Micros(60'000)
+               : command == link::CMD_PAGE_WRITE ? Micros(3'000)
+                                                 : Micros(0);
+    };
+    return settings;
+}
+
+struct Batch : DeviceRequester {
+    explicit Batch(VirtualLink::Settings settings = RealisticTiming())
+        : link(exchange, device, std::move(settings)) {
+        state.flags.onLoadPage = 1;
+    }
+    bool request(const DeviceRequest& request) override { return RunRequest(state, request, link); }
+    std::string wav(const std::string& name, const Bytes& data) {
+        const auto path = std::filesystem::path(::testing::TempDir()) / name;
+        testing_support::WriteFile(path.string(), testing_support::WavBytes(data));
+        return path.string();
+    }
+    void tick(int n, const std::string& file) {
+        rows.ticks[n] = true;
+        rows.files[n] = file;
+    }
+    void run() { batch.Run(); }
+
+    ExchangeState state;
+    QuietWindow window;
+    Exchange exchange{state, window};
+    devsim::Device device;
+    VirtualLink link;
+    Rows rows;
+    Progress progress;
+    Boxes boxes;
+    LoadBatch batch{rows, progress, boxes, *this, link};
+};
+
+Bytes ExpectedSector(const Bytes& data) {
+    Bytes image(65536, 0);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        image[i ^ 1U] = data[i];
+    }
+    return image;
+}
+
+TEST(LoadBatch, EveryTickedRowLandsWithOneFlashModeInAndOut) {
+    Batch b;
+    const Bytes first = testing_support::Ramp(2999);
+    const Bytes last = testing_support::Ramp(65532, 7);
+    b.tick(0, b.wav("first.wav", first));
+    b.tick(14, b.wav("last.wav", last));
+    b.run();
+
+    EXPECT_TRUE(b.boxes.shown.empty());
+    EXPECT_TRUE(b.rows.results.at(0));
+    EXPECT_TRUE(b.rows.results.at(14));
+    EXPECT_FALSE(b.rows.ticks.at(0));
+    const auto sector = [&](int n) {
+        const auto s = b.device.flash().sector(n);
+        return Bytes(s.begin(), s.end());
+    };
+    EXPECT_EQ(sector(0), ExpectedSector(first));
+    EXPECT_EQ(sector(14), ExpectedSector(last));
+
+    std::vector<std::uint8_t> order;
+    for (const auto& r : b.link.received()) {
+        if (order.empty() || order.back() != r.command) {
+            order.push_back(r.command);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
+                                                link::CMD_PAGE_WRITE, link::CMD_SECTOR_ERASE,
+                                                link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_EQ(b.link.received(link::CMD_PAGE_WRITE).size(), 512U);
+    EXPECT_FALSE(b.device.flashMode());
+    EXPECT_FALSE(b.progress.visible);
+}
+
+// Each page is asked for in the cycle its predecessor's reply came in: pages
+// go out one exchange cycle apart, a cycle being the worker's 50 ms pause
+// plus the page's 46.5 ms on the line.
+TEST(LoadBatch, OneExchangeCycleAPage) {
+    Batch b;
+    b.tick(3, b.wav("msg.wav", testing_support::Ramp(4000)));
+    b.run();
+    const auto pages = b.link.received(link::CMD_PAGE_WRITE);
+    ASSERT_EQ(pages.size(), 256U);
+    const Micros cycle = Micros(50'000) + Micros(268LL * 10 * 1'000'000 / 57600);
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        ASSERT_EQ(pages[p].at - pages[p - 1].at, cycle) << "page " << p;
+    }
+    // The whole message, flash mode and erase included, on the virtual clock.
+    EXPECT_LT(b.link.now(), 26s);
+}
+
+// The byte count runs over the batch: "0" when a message's pages begin, 256
+// more for each acknowledged page.
+TEST(LoadBatch, BytesLoadedRunsOverTheBatch) {
+    Batch b;
+    b.tick(1, b.wav("a.wav", Bytes(100, 1)));
+    b.tick(2, b.wav("b.wav", Bytes(100, 2)));
+    b.run();
+    const auto& bytes = b.progress.bytes;
+    // Cleared for flash mode in, "0" and 256 pages for each message, cleared
+    // for flash mode out.
+    ASSERT_EQ(bytes.size(), 1U + 257U + 257U + 1U);
+    EXPECT_EQ(bytes[1], "0");
+    EXPECT_EQ(bytes[2], "256");
+    EXPECT_EQ(bytes[257], "65536");
+    EXPECT_EQ(bytes[258], "0");
+    EXPECT_EQ(bytes[259], "65792");
+    EXPECT_EQ(bytes[514], "131072");
+    EXPECT_EQ(b.batch.bytesLoaded(), 131072);
+    EXPECT_EQ(b.progress.bar, 0);  // flash mode out starts the bar again
+}
+
+// A page whose reply is lost fails its row only; the next row loads.
+TEST(LoadBatch, ALostPageReplyFailsItsRowOnly) {
+    VirtualLink::Settings lossy = RealisticTiming();
+    lossy.dropReply = [](std::uint8_t command, int nth) {
+        return command == link::CMD_PAGE_WRITE && nth == 3;
+    };
+    Batch b(lossy);
+    b.tick(5, b.wav("a.wav", Bytes(100, 1)));
+    b.tick(6, b.wav("b.wav", Bytes(100, 2)));
+    b.tick(7, "");  // no file: red, nothing asked
+    b.run();
+    EXPECT_EQ(b.boxes.shown,
+              (std::vector<std::string>{"WARNING...| [Загрузка]  Устройство не отвечает!"}));
+    EXPECT_FALSE(b.rows.results.at(5));
+    EXPECT_TRUE(b.rows.results.at(6));
+    EXPECT_FALSE(b.rows.results.at(7));
+    EXPECT_EQ(b.batch.bytesLoaded(), 2 * 256 + 65536);
+    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), 2U);
+    EXPECT_FALSE(b.device.flashMode());
+}
+
+}  // namespace
+}  // namespace talveno::console

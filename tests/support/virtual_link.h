@@ -1,0 +1,85 @@
+// The link worker's exchange cycle and a simulated device on a virtual clock,
+// for the console's waits and its load batch: every bound and every cycle is
+// pinned to the microsecond, and nothing waits.
+//
+// It walks the worker's cycle as the link does it: a 50 ms pause, then each
+// complete reply handed to the dispatcher, then the scheduler's pass and the
+// write of what it staged (the drain lasting the request's line time when the
+// line is timed, as on a real UART), then the link state. `done` is looked at
+// after each of these hand-offs, as the program's event loop does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "device.h"
+#include "device_wait.h"
+#include "exchange.h"
+
+namespace testing_support {
+
+using Micros = std::chrono::microseconds;
+
+class VirtualLink final : public talveno::console::WaitContext {
+public:
+    struct Settings {
+        Micros cycle{50'000};
+        bool lineTimed = true;  // the drain waits for the request's line time
+        std::uint32_t baud = 57600;
+        // Extra time before the device answers a request of `command`; the
+        // number counts the requests of that command from 1.
+        std::function<Micros(std::uint8_t command, int nth)> replyDelay;
+        // The device's answer to the request is lost on the line.
+        std::function<bool(std::uint8_t command, int nth)> dropReply;
+    };
+
+    // A request as the device received it.
+    struct Received {
+        Micros at;  // when its last byte arrived
+        std::uint8_t command;
+        std::uint8_t argument;
+    };
+
+    VirtualLink(talveno::console::Exchange& exchange, talveno::devsim::Device& device,
+                Settings settings);
+
+    [[nodiscard]] talveno::console::Millis now() override;
+    void serveUntil(const std::function<bool()>& done, talveno::console::Millis deadline) override;
+
+    [[nodiscard]] Micros exactNow() const { return now_; }
+    [[nodiscard]] const std::vector<Received>& received() const { return received_; }
+    [[nodiscard]] std::vector<Received> received(std::uint8_t command) const;
+    // Scheduler passes so far: one per exchange cycle.
+    [[nodiscard]] int cycles() const { return cycles_; }
+    // The link switched off: the worker only pauses.
+    bool linkUp = true;
+
+private:
+    enum class Step { Pause, Deliver, Collect, Publish };
+    struct InFlight {
+        Micros arrives;
+        std::vector<std::uint8_t> frame;
+    };
+
+    [[nodiscard]] Micros LineTime(std::size_t bytes) const;
+    // Runs the next step of the worker; true when it was a hand-off.
+    bool RunStep();
+
+    talveno::console::Exchange& exchange_;
+    talveno::devsim::Device& device_;
+    Settings settings_;
+    Micros now_{0};
+    Step step_ = Step::Pause;
+    Micros stepAt_{0};
+    std::deque<InFlight> inFlight_;
+    std::deque<std::vector<std::uint8_t>> toDeliver_;
+    std::vector<Received> received_;
+    int counts_[256] = {};
+    int cycles_ = 0;
+    Micros deviceFreeAt_{0};
+};
+
+}  // namespace testing_support
