@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -133,7 +134,13 @@ TEST(MainForm, RemoteControlHoldsThePageAndTheWindow) {
     c.action("mnExit")->trigger();
     EXPECT_TRUE(c.form->isVisible());
     EXPECT_NE(c.form->klcom(), nullptr);
-    ASSERT_EQ(c.dialogs.boxes.size(), 2U);
+    // Another port would leave this device driven and the next one put into
+    // remote mode by the button's release.
+    c.action("mnPort2")->trigger();
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+    EXPECT_TRUE(c.action("mnPort1")->isChecked());
+    EXPECT_FALSE(c.action("mnPort2")->isChecked());
+    ASSERT_EQ(c.dialogs.boxes.size(), 3U);
     for (const auto& box : c.dialogs.boxes) {
         EXPECT_EQ(box.title, QStringLiteral("Confirm"));
         EXPECT_EQ(box.text, QStringLiteral(" Внимание! \n\n Отмени УДАЛЕННОЕ УПРАВЛЕНИЕ! \n"));
@@ -178,6 +185,37 @@ TEST(MainForm, CloseWhileAHandlerWaitsIsRefused) {
     EXPECT_EQ(refused, 4);
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
     EXPECT_TRUE(c.form->close());
+}
+
+// The port menu lists the system's other ports anew each time it opens. Opened
+// again while the change to one of them runs, it must not delete the chosen
+// item under the change.
+TEST(MainForm, AFoundPortSurvivesTheMenuOpeningDuringItsChange) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    const QString found = QString::fromStdString(device.portPath());
+    ConsoleOptions options;
+    options.portPaths = {{"COM1", kMissing}};
+    options.discoverPorts = [found] { return std::vector<QString>{found}; };
+    ScriptedDialogs dialogs;
+    TMainForm form(dialogs, options);
+    form.show();
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("mnPort"));
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        chosen = action->text() == found ? action : chosen;
+    }
+    ASSERT_NE(chosen, nullptr);
+
+    QTimer::singleShot(100, &form, [menu] { Q_EMIT menu->aboutToShow(); });
+    QTimer::singleShot(600, &form, [menu] { Q_EMIT menu->aboutToShow(); });
+    chosen->trigger();
+    EXPECT_EQ(form.statusText(kPortPanel), found + QStringLiteral(" - OK"));
+    EXPECT_TRUE(menu->actions().contains(chosen));
+    EXPECT_TRUE(chosen->isChecked());
+    form.close();
 }
 
 TEST(MainForm, AboutClosesOnAClick) {
