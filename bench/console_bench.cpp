@@ -8,6 +8,8 @@
 //                              the console's drain waits as a real UART's does;
 //                              slow: the device answers flash mode after 60 ms
 //                              and each page after 3 ms
+//   bench_console soak [n]     n two-row batches with random reply delays and
+//                              a busy window: how many fail (default 20)
 #include <sys/resource.h>
 
 #include <QCheckBox>
@@ -213,6 +215,71 @@ int Load(bool pace, bool timed, bool slow) {
     return ok ? 0 : 1;
 }
 
+// Two-row batches through the window against a device with a real device's
+// timing and a further random 0..150 ms before each reply, on a line-timed
+// port, with the window kept busy in bursts: how many batches fail.
+int Soak(int batches) {
+    int failed = 0;
+    double total = 0;
+    for (int b = 0; b < batches; ++b) {
+        devsim::SimulatorOptions options;
+        options.pace = true;
+        options.eraseTime = std::chrono::milliseconds(300);
+        options.faults.commandDelay[link::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
+        options.faults.commandDelay[link::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
+        options.faults.randomDelayMax = std::chrono::milliseconds(150);
+        options.faults.randomSeed = static_cast<std::uint32_t>(1000 + b);
+        devsim::Simulator device(options);
+        SilentDialogs dialogs;
+        TimedForm form(dialogs, On(device));
+        form.klcom()->port().setLineTimed(57600);
+        form.show();
+        form.findChild<PageControl*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+        auto* page = form.findChild<LoadPage*>(QStringLiteral("pLoad"));
+        const QDir wav(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral("../console/WAV")));
+        const QStringList files = wav.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+        for (int row = 0; row < 2; ++row) {
+            dialogs.answer = wav.filePath(files.at(row));
+            page->btOpenFileClick(row);
+            page->rows[static_cast<std::size_t>(row)].tick->setChecked(true);
+        }
+        std::uint32_t random = static_cast<std::uint32_t>(b + 1);
+        QTimer busy;
+        QObject::connect(&busy, &QTimer::timeout, &form, [&random] {
+            random = random * 1664525U + 1013904223U;
+            QElapsedTimer burst;
+            burst.start();
+            const qint64 length = 5 + static_cast<qint64>((random >> 8) % 76);
+            while (burst.elapsed() < length) {
+            }
+        });
+        busy.start(170);
+        device.clearRequests();
+        const auto t0 = Clock::now();
+        page->btLoadClick();
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        busy.stop();
+        int flashModeRequests = 0;
+        for (const auto& r : device.requests()) {
+            flashModeRequests += r.command == link::CMD_FLASH_MODE ? 1 : 0;
+        }
+        const bool ok = page->rows[0].resultMark->brushColor() == clLime &&
+                        page->rows[1].resultMark->brushColor() == clLime &&
+                        flashModeRequests == 2 && !device.flashMode();
+        failed += ok ? 0 : 1;
+        total += wall;
+        std::printf("  batch %2d: %5.1f s, flash mode requests %d, %s\n", b + 1, wall,
+                    flashModeRequests, ok ? "both rows loaded" : "FAILED");
+        std::fflush(stdout);
+        form.close();
+    }
+    std::printf("two-row batches, random reply delays 0..150 ms, busy window, line-timed port\n");
+    std::printf("  %d batches, %d failed, mean %.1f s a batch\n", batches, failed,
+                total / std::max(batches, 1));
+    return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,7 +303,11 @@ int main(int argc, char** argv) {
         }
         return Load(pace, timed, slow);
     }
+    if (std::strcmp(what, "soak") == 0) {
+        return Soak(argc > 2 ? std::atoi(argv[2]) : 20);
+    }
     std::fprintf(stderr,
-                 "usage: bench_console start | poll [seconds] | load [pace] [timed] [slow]\n");
+                 "usage: bench_console start | poll [seconds] | load [pace] [timed] [slow] | "
+                 "soak [batches]\n");
     return 2;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,10 +28,14 @@ const QString kFormatMessage =
     QStringLiteral(" Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n");
 
 struct LoadConsole {
-    explicit LoadConsole(const std::string& com1) {
+    // `lineTimed`: the port's drain waits as a real UART's does.
+    explicit LoadConsole(const std::string& com1, bool lineTimed = false) {
         ConsoleOptions options;
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
+        if (lineTimed) {
+            form->klcom()->port().setLineTimed(57600);
+        }
         form->show();
         pages = form->findChild<PageControl*>(QStringLiteral("PageControl"));
         pages->setCurrentIndex(1);
@@ -76,6 +81,30 @@ devsim::SimulatorOptions QuickErase() {
     devsim::SimulatorOptions options;
     options.eraseTime = 20ms;
     return options;
+}
+
+// A device as slow as a real one, on a line as slow as a real one: it takes
+// and sends bytes at 57600 baud, answers flash mode after 60 ms, erases in
+// 300 ms and answers a page after 3 ms; and a further random 0..`randomMs`.
+devsim::SimulatorOptions RealDeviceTiming(int randomMs = 0, std::uint32_t seed = 1) {
+    devsim::SimulatorOptions options;
+    options.pace = true;
+    options.eraseTime = 300ms;
+    options.faults.commandDelay[link::CMD_FLASH_MODE] = 60ms;
+    options.faults.commandDelay[link::CMD_PAGE_WRITE] = 3ms;
+    options.faults.randomDelayMax = std::chrono::milliseconds(randomMs);
+    options.faults.randomSeed = seed;
+    return options;
+}
+
+std::vector<std::uint8_t> Commands(const devsim::Simulator& device) {
+    std::vector<std::uint8_t> commands;
+    for (const auto& r : device.requests()) {
+        if (commands.empty() || commands.back() != r.command) {
+            commands.push_back(r.command);
+        }
+    }
+    return commands;
 }
 
 TEST(LoadPage, ChoosingFiles) {
@@ -232,6 +261,78 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
     EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
+
+// The timing of a real device and a real port: every ticked row lands, with
+// one flash mode request in and one out.
+TEST(LoadPage, TwoRowsFromASlowDeviceOnALineTimedPort) {
+    devsim::Simulator device(RealDeviceTiming());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath(), true);
+    const Bytes first = testing_support::Ramp(5001, 3);
+    const Bytes second = testing_support::Ramp(65532, 5);
+    c.choose(0, c.wav("first.wav", first));
+    c.choose(1, c.wav("second.wav", second));
+    c.page->rows[0].tick->setChecked(true);
+    c.page->rows[1].tick->setChecked(true);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+
+    c.load();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(device.sector(0), ExpectedSector(first));
+    EXPECT_EQ(device.sector(1), ExpectedSector(second));
+    EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clLime);
+    EXPECT_EQ(c.page->rows[1].resultMark->brushColor(), clLime);
+    EXPECT_EQ(Commands(device),
+              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
+                                         link::CMD_PAGE_WRITE, link::CMD_SECTOR_ERASE,
+                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+    EXPECT_EQ(CountCommands(device).at(link::CMD_FLASH_MODE), 2);
+    EXPECT_EQ(CountCommands(device).at(link::CMD_PAGE_WRITE), 512);
+    EXPECT_FALSE(device.flashMode());
+}
+
+// Replies late by a random 0..150 ms and a window kept busy in bursts: the
+// waits still see every reply, and nothing goes out twice.
+class VariedTiming : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(VariedTiming, EveryPageLandsAndFlashModeGoesOutOnceEachWay) {
+    const std::uint32_t seed = GetParam();
+    devsim::Simulator device(RealDeviceTiming(150, seed));
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath(), true);
+    const Bytes data = testing_support::Ramp(30000, static_cast<std::uint8_t>(seed));
+    c.choose(7, c.wav("msg.wav", data));
+    c.page->rows[7].tick->setChecked(true);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+
+    // The window is busy now and then, 5 to 80 ms at a time.
+    std::uint32_t random = seed;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, c.form.get(), [&] {
+        random = random * 1664525U + 1013904223U;
+        QElapsedTimer burst;
+        burst.start();
+        const qint64 length = 5 + static_cast<qint64>((random >> 8) % 76);
+        while (burst.elapsed() < length) {
+        }
+    });
+    busy.start(170);
+
+    c.load();
+    busy.stop();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(device.sector(7), ExpectedSector(data));
+    EXPECT_EQ(c.page->rows[7].resultMark->brushColor(), clLime);
+    EXPECT_EQ(Commands(device),
+              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
+                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+    EXPECT_EQ(CountCommands(device).at(link::CMD_PAGE_WRITE), 256);
+    EXPECT_FALSE(device.flashMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VariedTiming, ::testing::Values(11U, 29U));
 
 }  // namespace
 }  // namespace talveno::console
