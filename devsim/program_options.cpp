@@ -42,6 +42,21 @@ private:
     std::size_t at_ = 0;
 };
 
+// "CMD:N": a command code (0..0xFF) and a number.
+std::optional<std::pair<std::uint8_t, long>> ParseCommandPair(
+    std::optional<std::string_view> text) {
+    const auto colon = text ? text->find(':') : std::string_view::npos;
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto command = ParseNumber(text->substr(0, colon));
+    const auto number = ParseNumber(text->substr(colon + 1));
+    if (!command || *command > 0xFF || !number) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<std::uint8_t>(*command), *number};
+}
+
 ParsedCommandLine Fail(std::string error) {
     return {std::nullopt, std::move(error)};
 }
@@ -112,31 +127,18 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
             options.exportMessage = static_cast<int>(*number);
             options.exportFile = std::string(*file);
         } else if (arg == "--drop") {
-            const auto value = reader.value();
-            const auto colon = value ? value->find(':') : std::string_view::npos;
-            const auto command = colon != std::string_view::npos
-                                     ? ParseNumber(value->substr(0, colon))
-                                     : std::nullopt;
-            const auto nth = colon != std::string_view::npos ? ParseNumber(value->substr(colon + 1))
-                                                             : std::nullopt;
-            if (!command || *command > 0xFF || !nth) {
+            const auto pair = ParseCommandPair(reader.value());
+            if (!pair) {
                 return Fail("--drop needs CMD:N, e.g. 0x30:5 (N = 0: every one)");
             }
-            faults.dropCommand = static_cast<std::uint8_t>(*command);
-            faults.dropCommandNth = static_cast<int>(*nth);
+            faults.dropCommand = pair->first;
+            faults.dropCommandNth = static_cast<int>(pair->second);
         } else if (arg == "--reply-delay") {
-            const auto value = reader.value();
-            const auto colon = value ? value->find(':') : std::string_view::npos;
-            const auto command = colon != std::string_view::npos
-                                     ? ParseNumber(value->substr(0, colon))
-                                     : std::nullopt;
-            const auto ms = colon != std::string_view::npos ? ParseNumber(value->substr(colon + 1))
-                                                            : std::nullopt;
-            if (!command || *command > 0xFF || !ms) {
+            const auto pair = ParseCommandPair(reader.value());
+            if (!pair) {
                 return Fail("--reply-delay needs CMD:MS, e.g. 0x70:60");
             }
-            faults.commandDelay[static_cast<std::uint8_t>(*command)] =
-                std::chrono::milliseconds(*ms);
+            faults.commandDelay[pair->first] = std::chrono::milliseconds(pair->second);
         } else if (const auto it = numeric.find(arg); it != numeric.end()) {
             const auto value = reader.value();
             const auto number = value ? ParseNumber(*value) : std::nullopt;

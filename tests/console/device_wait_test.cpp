@@ -17,13 +17,7 @@ using namespace std::chrono_literals;
 using testing_support::Micros;
 using testing_support::VirtualLink;
 
-class QuietWindow final : public ExchangeView {
-public:
-    bool grandPressed() const override { return false; }
-    void showRemoteActive(bool) override {}
-    void RefreshStatusPage() override {}
-    void SetStatusText(int, const std::string&) override {}
-};
+using testing_support::QuietWindow;
 
 // The exchange on the load page (or the configuration page) with a device
 // and a link on the virtual clock.

@@ -21,13 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing_support::Micros;
 using testing_support::VirtualLink;
 
-class QuietWindow final : public ExchangeView {
-public:
-    bool grandPressed() const override { return false; }
-    void showRemoteActive(bool) override {}
-    void RefreshStatusPage() override {}
-    void SetStatusText(int, const std::string&) override {}
-};
+using testing_support::QuietWindow;
 
 struct Rows final : LoadRows {
     bool ticked(int n) const override { return ticks.count(n) != 0 && ticks.at(n); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device.h"
@@ -22,6 +23,15 @@
 namespace testing_support {
 
 using Micros = std::chrono::microseconds;
+
+// The window as the exchange sees it, with nothing to show.
+class QuietWindow final : public talveno::console::ExchangeView {
+public:
+    bool grandPressed() const override { return false; }
+    void showRemoteActive(bool) override {}
+    void RefreshStatusPage() override {}
+    void SetStatusText(int, const std::string&) override {}
+};
 
 class VirtualLink final : public talveno::console::WaitContext {
 public:

@@ -5,6 +5,10 @@
 
 namespace talveno::console {
 
+void ShowHandlerError(UserDialogs& dialogs, const QString& text) {
+    dialogs.showMessage(QStringLiteral("TALVENO"), text, BoxIcon::Error);
+}
+
 namespace {
 
 QMessageBox::Icon ToQt(BoxIcon icon) {

@@ -17,9 +17,6 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows an error that left a handler: the text, "TALVENO", the error icon.
-    static void ShowHandlerError(UserDialogs& dialogs, const QString& text);
-
 private:
     UserDialogs* dialogs_ = nullptr;
 };

@@ -4,15 +4,9 @@
 #include <QColor>
 #include <QWidget>
 
-namespace talveno::console {
+#include "ui_kit.h"
 
-// The palette the console shows states in.
-inline const QColor clLime{0, 255, 0};        // active, confirmed, successful
-inline const QColor clSilver{192, 192, 192};  // inactive, idle, in progress
-inline const QColor clRed{255, 0, 0};         // failed
-inline const QColor clYellow{255, 255, 0};    // a nonzero counter
-inline const QColor clGray{128, 128, 128};    // no data yet
-inline const QColor clWhite{255, 255, 255};
+namespace talveno::console {
 
 class Shape : public QWidget {
 public:

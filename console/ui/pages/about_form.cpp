@@ -2,20 +2,16 @@
 
 #include <QLabel>
 
+#include "ui_kit.h"
+
 namespace talveno::console {
 
 namespace {
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect where, int pointSize,
                  bool bold) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(where);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
+    QLabel* label = console::AddLabel(parent, QString::fromLatin1(name), text, where,
+                                      {bold, pointSize, Qt::AlignLeft | Qt::AlignVCenter, true});
     // Clicks go through to the window, which closes on any of them.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

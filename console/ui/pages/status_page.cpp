@@ -28,10 +28,8 @@ QString SensorName(std::size_t i) {
 }
 
 QLabel* ReadOut(QWidget* parent, const QString& name, int x, int y, int width) {
-    auto* label = new QLabel(QStringLiteral("0"), parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, width, 20);
-    label->setAlignment(Qt::AlignCenter);
+    QLabel* label =
+        AddLabel(parent, name, QStringLiteral("0"), {x, y, width, 20}, {false, 0, Qt::AlignCenter});
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     return label;

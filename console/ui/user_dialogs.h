@@ -31,6 +31,9 @@ public:
     [[nodiscard]] virtual QString saveFileName(const FileDialogRequest& request) = 0;
 };
 
+// Shows an error that left a handler: the text, "TALVENO", the error icon.
+void ShowHandlerError(UserDialogs& dialogs, const QString& text);
+
 class QtUserDialogs final : public UserDialogs {
 public:
     void showMessage(const QString& title, const QString& text, BoxIcon icon,

@@ -3,22 +3,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui_kit.h"
+
 namespace talveno::console {
 
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect where, bool bold,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(where);
-    label->setAlignment(align);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
+    return AddLabel(parent, QString::fromLatin1(name), text, where, {bold, 0, align});
 }
 
 }  // namespace

@@ -18,11 +18,9 @@
 #include "device_session.h"
 #include "exchange.h"
 #include "exchange_state.h"
+#include "port_menu.h"
 
-class QAction;
-class QActionGroup;
 class QLabel;
-class QMenu;
 
 namespace talveno::link {
 class TKLCOM;
@@ -30,7 +28,6 @@ class TKLCOM;
 
 namespace talveno::console {
 
-class BuiltInSimulator;
 class ConfigPage;
 class LoadPage;
 class PageControl;
@@ -43,15 +40,16 @@ inline const QString kCaption = QStringLiteral(" TALVENO v1.0");
 struct ConsoleOptions {
     // The port opened at start (what the operator would choose from the menu).
     QString port = QStringLiteral("COM1");
-    // Start the simulated device in-process and open it instead.
-    bool simulator = false;
+    // The port of a simulated device started beside the console, opened
+    // instead of `port` and listed as "Имитатор"; empty when there is none.
+    std::string simulatorPort;
     // Where named ports are found, for names the system would map otherwise
     // (COM1 is /dev/ttyS0 on Linux). Empty in the program; tests point the
     // menu's ports at pseudo-terminals here.
     std::map<std::string, std::string> portPaths;
     // The serial ports the system has besides COM1..COM3, asked each time the
     // port menu opens (system names). Unset: Qt's list of the system's ports.
-    std::function<std::vector<QString>()> discoverPorts;
+    PortDiscovery discoverPorts;
 };
 
 class TMainForm : public QMainWindow, public ExchangeView {
@@ -92,18 +90,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct PortItem {
-        QAction* action = nullptr;
-        QString display;         // as the status bar names it
-        std::string systemName;  // as the link opens it
-    };
-
-    void buildMenu();
+    void buildMenu(const ConsoleOptions& options);
     void buildStatusBar();
     void buildPages();
-    void refreshOtherPorts();
     void choosePort(const PortItem& item);
-    PortItem* findItem(QAction* action);
     PortItem& startItem(const ConsoleOptions& options);
     bool openPort(const PortItem& item);
     void showRemoteControlWarning();
@@ -112,8 +102,6 @@ private:
     void showOpenFailure();
 
     UserDialogs& dialogs_;
-    std::function<std::vector<QString>()> discoverPorts_;
-    std::unique_ptr<BuiltInSimulator> simulator_;
     std::unique_ptr<TLoadForm> loadForm_;
 
     PageControl* PageControl_ = nullptr;
@@ -122,12 +110,7 @@ private:
     ConfigPage* pConfig_ = nullptr;
     QLabel* panels_[4] = {};
     QTimer Tm_;
-    QMenu* portMenu_ = nullptr;
-    QActionGroup* portGroup_ = nullptr;
-    std::vector<PortItem> fixedPorts_;  // COM1..COM3, the simulator, a --port name
-    std::vector<PortItem> otherPorts_;  // found on the system, refreshed on opening
-    QAction* otherPortsSeparator_ = nullptr;
-    QAction* currentPort_ = nullptr;
+    PortMenu* ports_ = nullptr;
 
     QDateTime lastClockTime_;
     std::uint16_t clockTicks_ = 0;

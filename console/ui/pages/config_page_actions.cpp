@@ -10,7 +10,7 @@
 #include "config_page.h"
 #include "device_session.h"
 #include "int_text.h"
-#include "talveno_application.h"
+#include "ui_kit.h"
 #include "user_dialogs.h"
 
 namespace talveno::console {
@@ -23,14 +23,6 @@ const QString kFileSuffix = QStringLiteral("klc");
 
 // How long "OK" stays in stState after an answered exchange.
 constexpr Millis kOkDisplayTime{1000};
-
-QString ProgramFolder() {
-    return QCoreApplication::applicationDirPath();
-}
-
-std::filesystem::path FsPath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
 
 FileDialogRequest ConfigDialog(const QString& title) {
     // Every setting is given on every use: the open dialog is shared with the
@@ -69,14 +61,11 @@ bool WriteWholeFile(const QString& path, const ConfigFileBytes& bytes) {
 }  // namespace
 
 QString ConfigPage::configFolder() {
-    const QString folder = QDir(ProgramFolder()).filePath(QStringLiteral("CONFIG"));
-    QDir().mkpath(folder);
-    return folder;
+    return ConfigFolder();
 }
 
 void ConfigPage::ShowConversionError(const PageConversion& conversion) {
-    TalvenoApplication::ShowHandlerError(
-        dialogs_, QString::fromStdString(ConversionErrorText(conversion.badText)));
+    ShowHandlerError(dialogs_, QString::fromStdString(ConversionErrorText(conversion.badText)));
 }
 
 bool ConfigPage::AskDevice(RequestKind kind) {

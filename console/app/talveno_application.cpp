@@ -26,8 +26,4 @@ bool TalvenoApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void TalvenoApplication::ShowHandlerError(UserDialogs& dialogs, const QString& text) {
-    dialogs.showMessage(QStringLiteral("TALVENO"), text, BoxIcon::Error);
-}
-
 }  // namespace talveno::console

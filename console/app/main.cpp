@@ -1,6 +1,7 @@
 // talveno: the service and configuration console.
 #include <QCommandLineParser>
 
+#include "builtin_simulator.h"
 #include "main_form.h"
 #include "process_priority.h"
 #include "single_instance.h"
@@ -39,7 +40,19 @@ int main(int argc, char** argv) {
     if (parser.isSet(port)) {
         options.port = parser.value(port);
     }
-    options.simulator = parser.isSet(simulator);
+    // Started before the window and ended after it: the window's link talks
+    // to it until the window is gone.
+    std::unique_ptr<BuiltInSimulator> device;
+    if (parser.isSet(simulator)) {
+        QString why;
+        device = BuiltInSimulator::Start(why);
+        if (device) {
+            options.simulatorPort = device->portPath();
+        } else {
+            dialogs.showMessage(QStringLiteral("TALVENO"), QStringLiteral("Имитатор не запущен."),
+                                BoxIcon::Error, why);
+        }
+    }
 
     TMainForm form(dialogs, options);
     form.show();

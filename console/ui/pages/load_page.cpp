@@ -25,18 +25,6 @@ constexpr const char* kFileButtonNames[kMessageCount] = {
 constexpr int kTop = 30;
 constexpr int kRowHeight = 28;
 
-QString TwoDigits(int n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-QString ProgramFolder() {
-    return QCoreApplication::applicationDirPath();
-}
-
-std::filesystem::path FsPath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
 }  // namespace
 
 LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs,
@@ -101,9 +89,7 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
 }
 
 QString LoadPage::messageFolder() {
-    const QString folder = QDir(ProgramFolder()).filePath(QStringLiteral("WAV"));
-    QDir().mkpath(folder);
-    return folder;
+    return MessageFolder();
 }
 
 void LoadPage::btOpenFileClick(int tag) {

@@ -13,11 +13,6 @@ namespace talveno::console {
 
 namespace {
 
-// The system's scroll-bar colour, behind the discrete enable boxes. Qt's
-// palette has no role for it; this is its usual value on Windows.
-const QColor clScrollBar{200, 200, 200};
-const QColor clBlue{0, 0, 255};
-
 const QString kSensorHint = QStringLiteral(
     "Номер датчика, при срабатывании которого будет активировано сообщение. Условие И - "
     "логическое.");
@@ -44,20 +39,7 @@ private:
 };
 
 QString TwoDigits(std::size_t n) {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& text, QRect where, bool bold = false,
-                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(where);
-    label->setAlignment(alignment);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
+    return console::TwoDigits(static_cast<int>(n));
 }
 
 QLineEdit* AddEdit(QWidget* parent, const QString& name, int limit, QRect where) {
@@ -115,9 +97,10 @@ ConfigPage::ConfigPage(QWidget* parent, DeviceSession& session, UserDialogs& dia
     GroupBox3 = new QGroupBox(QStringLiteral(" Датчики дискретные "), Panel1);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     GroupBox3->setGeometry(234, 4, 380, 390);
-    AddLabel(GroupBox3, QStringLiteral("разрешить"), {76, 18, 68, 16}, false, Qt::AlignCenter);
-    AddLabel(GroupBox3, QStringLiteral("активный уровень"), {152, 18, 120, 16}, false,
-             Qt::AlignCenter);
+    AddLabel(GroupBox3, {}, QStringLiteral("разрешить"), {76, 18, 68, 16},
+             {false, 0, Qt::AlignCenter});
+    AddLabel(GroupBox3, {}, QStringLiteral("активный уровень"), {152, 18, 120, 16},
+             {false, 0, Qt::AlignCenter});
     for (std::size_t s = 0; s < kDiscreteSensors; ++s) {
         buildSensorRow(GroupBox3, static_cast<int>(s), 38 + static_cast<int>(s) * 26);
     }
@@ -125,30 +108,32 @@ ConfigPage::ConfigPage(QWidget* parent, DeviceSession& session, UserDialogs& dia
     GroupBox4 = new QGroupBox(QStringLiteral(" Датчики аналоговые"), Panel1);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     GroupBox4->setGeometry(234, 400, 380, 92);
-    AddLabel(GroupBox4, QStringLiteral("условие -1-"), {268, 16, 100, 16}, false, Qt::AlignCenter);
+    AddLabel(GroupBox4, {}, QStringLiteral("условие -1-"), {268, 16, 100, 16},
+             {false, 0, Qt::AlignCenter});
     for (std::size_t i = 0; i < kAdcThresholds; ++i) {
         const int y = 36 + static_cast<int>(i) * 26;
         const auto s = static_cast<int>(kDiscreteSensors + i);
         buildSensorRow(GroupBox4, s, y);
-        AddLabel(GroupBox4, QStringLiteral(">"), {268, y + 2, 10, 18}, true);
+        AddLabel(GroupBox4, {}, QStringLiteral(">"), {268, y + 2, 10, 18}, {true});
         edADC[i] =
             AddEdit(GroupBox4, QStringLiteral("edADC%1").arg(i), kThresholdLimit, {282, y, 38, 22});
         edADC[i]->setText(QStringLiteral("128"));
-        AddLabel(GroupBox4, QStringLiteral("ед.АЦП"), {326, y + 2, 52, 18});
+        AddLabel(GroupBox4, {}, QStringLiteral("ед.АЦП"), {326, y + 2, 52, 18});
     }
 
     buildButtons();
 }
 
 void ConfigPage::buildMessages() {
-    AddLabel(GroupBox2, QStringLiteral("датчики"), {114, 18, 96, 16}, false, Qt::AlignCenter);
+    AddLabel(GroupBox2, {}, QStringLiteral("датчики"), {114, 18, 96, 16},
+             {false, 0, Qt::AlignCenter});
     for (std::size_t m = 0; m < kConfigMessages; ++m) {
         const int y = 36 + static_cast<int>(m) * 30;
         const QString mm = TwoDigits(m);
-        AddLabel(GroupBox2, QStringLiteral("Сообщение #") + mm, {10, y + 2, 100, 18});
+        AddLabel(GroupBox2, {}, QStringLiteral("Сообщение #") + mm, {10, y + 2, 100, 18});
         edMess1[m] = AddEdit(GroupBox2, QStringLiteral("edMess") + mm + QLatin1Char('1'),
                              kMessSensorLimit, {114, y, 36, 22});
-        AddLabel(GroupBox2, QStringLiteral("И"), {156, y + 2, 14, 18}, true);
+        AddLabel(GroupBox2, {}, QStringLiteral("И"), {156, y + 2, 14, 18}, {true});
         edMess2[m] = AddEdit(GroupBox2, QStringLiteral("edMess") + mm + QLatin1Char('2'),
                              kMessSensorLimit, {174, y, 36, 22});
         for (QLineEdit* edit : {edMess1[m], edMess2[m]}) {
@@ -161,7 +146,7 @@ void ConfigPage::buildMessages() {
 void ConfigPage::buildSensorRow(QGroupBox* box, int s, int y) {
     const auto index = static_cast<std::size_t>(s);
     const QString ss = TwoDigits(index);
-    AddLabel(box, QStringLiteral("Датчик #%1").arg(s + 1), {10, y + 2, 80, 18});
+    AddLabel(box, {}, QStringLiteral("Датчик #%1").arg(s + 1), {10, y + 2, 80, 18});
 
     QCheckBox* enable = new QCheckBox(box);
     enable->setObjectName(QStringLiteral("cbSenseEn") + ss);

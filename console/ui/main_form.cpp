@@ -1,7 +1,6 @@
 #include "main_form.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -9,11 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QStatusBar>
 
 #include "about_form.h"
-#include "builtin_simulator.h"
 #include "clock_text.h"
 #include "config_page.h"
 #include "klcom.h"
@@ -41,29 +38,6 @@ const QString kRemoteControlWarning =
 const QString kLinkOk = QStringLiteral("СВЯЗЬ - ОК");
 const QString kLinkDown = QStringLiteral("СВЯЗЬ - НЕТ!");
 
-// The three menu ports; on POSIX the link maps them to /dev/ttyS0..2.
-const char* const kFixedPortNames[3] = {"COM1", "COM2", "COM3"};
-
-bool IsFixedPort(const QSerialPortInfo& info) {
-    for (const char* name : kFixedPortNames) {
-        if (QString::fromStdString(link::SystemPortName(name)) == info.systemLocation() ||
-            info.portName() == QLatin1String(name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<QString> SystemSerialPorts() {
-    std::vector<QString> names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (!IsFixedPort(info)) {
-            names.push_back(info.systemLocation());
-        }
-    }
-    return names;
-}
-
 const QString kBusyPortChange = QStringLiteral(
     " Идёт обмен с устройством. \n\n Дождитесь его окончания и выберите порт снова. \n");
 const QString kBusyClose = QStringLiteral(
@@ -76,12 +50,11 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
-      discoverPorts_(options.discoverPorts ? options.discoverPorts : SystemSerialPorts),
       loadForm_(std::make_unique<TLoadForm>()),
       session_(std::make_unique<DeviceSession>(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
-    buildMenu();
+    buildMenu(options);
     buildStatusBar();
     buildPages();
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -93,15 +66,6 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
     Tm_.setInterval(100);
     connect(&Tm_, &QTimer::timeout, this, &TMainForm::TmTimer);
 
-    if (options.simulator) {
-        QString why;
-        simulator_ = BuiltInSimulator::Start(why);
-        if (!simulator_) {
-            dialogs_.showMessage(QStringLiteral("TALVENO"), QStringLiteral("Имитатор не запущен."),
-                                 BoxIcon::Error, why);
-        }
-    }
-
     // The window's own start-up, in this order.
     lastClockTime_ = QDateTime();
     session_->startLink([paths = options.portPaths](const std::string& name) {
@@ -109,8 +73,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
         return found != paths.end() ? found->second : link::SystemPortName(name);
     });
     PortItem& first = startItem(options);
-    currentPort_ = first.action;
-    first.action->setChecked(true);
+    ports_->setCurrent(first.action);
     if (openPort(first)) {
         SetStatusText(kPortPanel, (first.display + QStringLiteral(" - OK")).toStdString());
     } else {
@@ -134,28 +97,16 @@ TMainForm::~TMainForm() {
     session_->shutDownLink();
 }
 
-void TMainForm::buildMenu() {
+void TMainForm::buildMenu(const ConsoleOptions& options) {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("Меню"));
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    portMenu_ = menu->addMenu(QStringLiteral("Связь..."));
-    portMenu_->setObjectName(QStringLiteral("mnPort"));
-    portGroup_ = new QActionGroup(this);
-    portGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-
-    const char* objectNames[3] = {"mnPort1", "mnPort2", "mnPort3"};
-    for (int i = 0; i < 3; ++i) {
-        QAction* action = portMenu_->addAction(QString::fromLatin1(kFixedPortNames[i]));
-        action->setObjectName(QString::fromLatin1(objectNames[i]));
-        action->setCheckable(true);
-        portGroup_->addAction(action);
-        fixedPorts_.push_back(
-            {action, QString::fromLatin1(kFixedPortNames[i]), kFixedPortNames[i]});
-    }
-    connect(fixedPorts_[0].action, &QAction::triggered, this, &TMainForm::mnPort1Click);
-    connect(fixedPorts_[1].action, &QAction::triggered, this, &TMainForm::mnPort2Click);
-    connect(fixedPorts_[2].action, &QAction::triggered, this, &TMainForm::mnPort3Click);
-    otherPortsSeparator_ = portMenu_->addSeparator();
-    connect(portMenu_, &QMenu::aboutToShow, this, &TMainForm::refreshOtherPorts);
+    QMenu* portMenu = menu->addMenu(QStringLiteral("Связь..."));
+    portMenu->setObjectName(QStringLiteral("mnPort"));
+    ports_ = new PortMenu(portMenu, options.discoverPorts,
+                          [this](const PortItem& item) { choosePort(item); });
+    connect(ports_->fixedPort(0).action, &QAction::triggered, this, &TMainForm::mnPort1Click);
+    connect(ports_->fixedPort(1).action, &QAction::triggered, this, &TMainForm::mnPort2Click);
+    connect(ports_->fixedPort(2).action, &QAction::triggered, this, &TMainForm::mnPort3Click);
 
     QAction* about = menu->addAction(QStringLiteral("О программе..."));
     about->setObjectName(QStringLiteral("mnAbout"));
@@ -209,80 +160,16 @@ void TMainForm::buildPages() {
     });
 }
 
-TMainForm::PortItem& TMainForm::startItem(const ConsoleOptions& options) {
-    if (options.simulator && simulator_) {
-        QAction* action = new QAction(kSimulatorName, this);
-        action->setObjectName(QStringLiteral("mnSimulator"));
-        action->setCheckable(true);
-        portGroup_->addAction(action);
-        portMenu_->insertAction(otherPortsSeparator_, action);
-        fixedPorts_.push_back({action, kSimulatorName, simulator_->portPath()});
-        connect(action, &QAction::triggered, this, [this] { choosePort(fixedPorts_[3]); });
-        return fixedPorts_.back();
+PortItem& TMainForm::startItem(const ConsoleOptions& options) {
+    if (!options.simulatorPort.empty()) {
+        return ports_->addItem(kSimulatorName, options.simulatorPort,
+                               QStringLiteral("mnSimulator"));
     }
-    for (auto& item : fixedPorts_) {
-        if (item.display == options.port) {
-            return item;
-        }
+    if (PortItem* listed = ports_->findFixed(options.port)) {
+        return *listed;
     }
     // A port named at start that the menu does not list stays in it.
-    QAction* action = new QAction(options.port, this);
-    action->setObjectName(QStringLiteral("mnStartPort"));
-    action->setCheckable(true);
-    portGroup_->addAction(action);
-    portMenu_->insertAction(otherPortsSeparator_, action);
-    fixedPorts_.push_back({action, options.port, options.port.toStdString()});
-    const std::size_t index = fixedPorts_.size() - 1;
-    connect(action, &QAction::triggered, this, [this, index] { choosePort(fixedPorts_[index]); });
-    return fixedPorts_.back();
-}
-
-void TMainForm::refreshOtherPorts() {
-    if (changingPort_) {
-        // The port being changed to may be one of these: its action must
-        // live until the change is done.
-        return;
-    }
-    for (auto& item : otherPorts_) {
-        if (item.action == currentPort_) {
-            continue;  // the port in use stays listed and ticked
-        }
-        portGroup_->removeAction(item.action);
-        delete item.action;
-        item.action = nullptr;
-    }
-    std::erase_if(otherPorts_, [](const PortItem& item) { return item.action == nullptr; });
-
-    for (const QString& name : discoverPorts_()) {
-        const bool listed =
-            std::any_of(otherPorts_.begin(), otherPorts_.end(),
-                        [&](const PortItem& item) { return item.display == name; }) ||
-            std::any_of(fixedPorts_.begin(), fixedPorts_.end(),
-                        [&](const PortItem& item) { return item.display == name; });
-        if (listed) {
-            continue;
-        }
-        QAction* action = portMenu_->addAction(name);
-        action->setCheckable(true);
-        portGroup_->addAction(action);
-        otherPorts_.push_back({action, name, name.toStdString()});
-        connect(action, &QAction::triggered, this, [this, action] {
-            if (PortItem* item = findItem(action)) {
-                choosePort(*item);
-            }
-        });
-    }
-}
-
-TMainForm::PortItem* TMainForm::findItem(QAction* action) {
-    for (auto* list : {&fixedPorts_, &otherPorts_}) {
-        for (auto& item : *list) {
-            if (item.action == action) {
-                return &item;
-            }
-        }
-    }
-    return nullptr;
+    return ports_->addItem(options.port, options.port.toStdString(), QStringLiteral("mnStartPort"));
 }
 
 bool TMainForm::openPort(const PortItem& item) {
@@ -296,39 +183,33 @@ void TMainForm::showOpenFailure() {
 }
 
 void TMainForm::mnPort1Click() {
-    choosePort(fixedPorts_[0]);
+    choosePort(ports_->fixedPort(0));
 }
 
 void TMainForm::mnPort2Click() {
-    choosePort(fixedPorts_[1]);
+    choosePort(ports_->fixedPort(1));
 }
 
 void TMainForm::mnPort3Click() {
-    choosePort(fixedPorts_[2]);
+    choosePort(ports_->fixedPort(2));
 }
 
 void TMainForm::choosePort(const PortItem& chosen) {
-    if (chosen.action == currentPort_) {
-        chosen.action->setChecked(true);
+    if (ports_->isCurrent(chosen)) {
+        ports_->keepCurrent();
         return;
     }
-    const auto keepCurrent = [this] {
-        // The group already ticked the chosen item: undo that.
-        if (currentPort_ != nullptr) {
-            currentPort_->setChecked(true);
-        }
-    };
     if (changingPort_ || closing_ || session_->klcom() == nullptr) {
-        keepCurrent();  // one change at a time
+        ports_->keepCurrent();  // one change at a time
         return;
     }
     if (refused(session_->refusal(Interruption::PortChange), kBusyPortChange)) {
-        keepCurrent();
+        ports_->keepCurrent();
         return;
     }
-    // A copy: the port lists may change while events are pumped.
     const PortItem item = chosen;
     changingPort_ = true;
+    ports_->setChanging(true);
     DeviceSession::BusyScope busy(*session_);
     link::TKLCOM& link = *session_->klcom();
 
@@ -344,8 +225,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
     SleepPlain(kPortChangePauseMs);
     PumpEvents();
 
-    currentPort_ = item.action;
-    item.action->setChecked(true);
+    ports_->setCurrent(item.action);
     if (openPort(item)) {
         SetStatusText(kPortPanel, (item.display + QStringLiteral(" - OK")).toStdString());
         SetStatusText(kLinkPanel, kLinkOk.toStdString());
@@ -356,6 +236,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
         SetStatusText(kLinkPanel, kLinkDown.toStdString());
     }
     Tm_.start();
+    ports_->setChanging(false);
     changingPort_ = false;
 }
 
