@@ -40,8 +40,8 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     SndFile in;
     in.file = sf_open(input.string().c_str(), SFM_READ, &info);
     if (in.file == nullptr) {
-        result.error = input.string() + ": not a sound file this build reads (" +
-                       sf_strerror(nullptr) + ")";
+        result.error =
+            input.string() + ": not a sound file this build reads (" + sf_strerror(nullptr) + ")";
         return result;
     }
     if (info.channels < 1 || info.samplerate < 1) {

@@ -239,7 +239,8 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         return kExitUsage;
     }
     char text[160];
-    std::snprintf(text, sizeof text, "%s: %d Hz, %d channel(s), %.2f s -> 8000 Hz mono, %zu data bytes",
+    std::snprintf(text, sizeof text,
+                  "%s: %d Hz, %d channel(s), %.2f s -> 8000 Hz mono, %zu data bytes",
                   outFile.c_str(), sound.sourceRate, sound.sourceChannels, sound.sourceSeconds,
                   sound.samples.size() * 2);
     ctx.output.line(text);
@@ -261,9 +262,10 @@ int Ports(Context& ctx, bool json) {
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
            const RunSettings& settings) {
-    CLI::App app{"talveno-cli: loads voice messages, reads and writes the configuration and "
-                 "watches the inputs of TALVENO devices over serial ports",
-                 "talveno-cli"};
+    CLI::App app{
+        "talveno-cli: loads voice messages, reads and writes the configuration and "
+        "watches the inputs of TALVENO devices over serial ports",
+        "talveno-cli"};
     app.set_version_flag("--version", "talveno-cli 1.0");
     app.require_subcommand(1);
     app.fallthrough();
@@ -279,7 +281,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     bool statusJson = false;
     bool watch = false;
     statusCmd->add_option("--port", statusPorts, "serial port; may be given several times")
-        ->required();
+        ->required()
+        ->allow_extra_args(false);
     statusCmd->add_flag("--json", statusJson, "as JSON, one object per reading");
     statusCmd->add_flag("--watch", watch, "refresh about every 300 ms until Ctrl+C");
 
@@ -288,7 +291,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     std::vector<std::string> messages;
     bool convert = false;
     loadCmd->add_option("--port", loadPorts, "serial port; may be given several times")
-        ->required();
+        ->required()
+        ->allow_extra_args(false);
     loadCmd->add_option("messages", messages, "N=FILE, N = 0..14")->required();
     loadCmd->add_flag("--convert", convert, "convert files the device would not take");
 
@@ -303,7 +307,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     std::vector<std::string> writePorts;
     std::string writeFile;
     writeCmd->add_option("--port", writePorts, "serial port; may be given several times")
-        ->required();
+        ->required()
+        ->allow_extra_args(false);
     writeCmd->add_option("file", writeFile, ".klc or .json file")->required();
     auto* showCmd = configCmd->add_subcommand("show", "print a .klc or .json file");
     std::string showFile;

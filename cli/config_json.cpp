@@ -9,7 +9,7 @@ namespace talveno::cli {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using console::ConfigPageModel;
 using console::ConfigRecord;
 
@@ -47,8 +47,8 @@ void OnlyKeys(const json& object, const std::string& path, std::set<std::string>
 }
 
 int Byte(const json& value, const std::string& path, int low = 0, int high = 255) {
-    if (!value.is_number_integer() ||
-        value.get<std::int64_t>() < low || value.get<std::int64_t>() > high) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < low ||
+        value.get<std::int64_t>() > high) {
         throw Bad{path + ": must be an integer " + std::to_string(low) + ".." +
                   std::to_string(high)};
     }
@@ -65,7 +65,8 @@ const json& Array(const json& value, const std::string& path, std::size_t size) 
 ConfigRecord Decode(const json& root) {
     OnlyKeys(root, "", {"messages", "inputs", "thresholds", "spare"});
     ConfigPageModel page;
-    const json& messages = Array(Member(root, "", "messages"), "messages", console::kConfigMessages);
+    const json& messages =
+        Array(Member(root, "", "messages"), "messages", console::kConfigMessages);
     for (std::size_t m = 0; m < console::kConfigMessages; ++m) {
         const std::string path = "messages[" + std::to_string(m) + "]";
         const json& entry = messages[m];
@@ -82,8 +83,7 @@ ConfigRecord Decode(const json& root) {
         const std::string path = "inputs[" + std::to_string(s) + "]";
         const json& entry = inputs[s];
         OnlyKeys(entry, path, {"input", "enabled", "activeLevel"});
-        if (Byte(Member(entry, path, "input"), path + ".input", 1, 15) !=
-            static_cast<int>(s + 1)) {
+        if (Byte(Member(entry, path, "input"), path + ".input", 1, 15) != static_cast<int>(s + 1)) {
             throw Bad{path + ".input: must be " + std::to_string(s + 1) + " (inputs in order)"};
         }
         const json& enabled = Member(entry, path, "enabled");
@@ -97,9 +97,9 @@ ConfigRecord Decode(const json& root) {
     const json& thresholds = Member(root, "", "thresholds");
     OnlyKeys(thresholds, "thresholds", {"AD1", "AD2"});
     for (std::size_t i = 0; i < console::kAdcThresholds; ++i) {
-        page.adcThreshold[i] = std::to_string(
-            Byte(Member(thresholds, "thresholds", kThresholdNames[i]),
-                 std::string("thresholds.") + kThresholdNames[i]));
+        page.adcThreshold[i] =
+            std::to_string(Byte(Member(thresholds, "thresholds", kThresholdNames[i]),
+                                std::string("thresholds.") + kThresholdNames[i]));
     }
     ConfigRecord base{};
     if (root.contains("spare")) {
@@ -119,29 +119,32 @@ ConfigRecord Decode(const json& root) {
 }  // namespace
 
 std::string ConfigToJson(const ConfigRecord& record) {
+    // Written by hand rather than by the library's pretty printer: one line
+    // per message and per input reads and edits better than one per number.
     const ConfigPageModel page = console::ConfigToPage(record);
-    json root;
-    json messages = json::array();
+    std::string text = "{\n  \"messages\": [\n";
+    char line[128];
     for (std::size_t m = 0; m < console::kConfigMessages; ++m) {
-        messages.push_back({{"message", m},
-                            {"sensors", {Number(page.messSensor1[m]), Number(page.messSensor2[m])}}});
+        std::snprintf(line, sizeof line, "    {\"message\": %zu, \"sensors\": [%d, %d]}%s\n", m,
+                      Number(page.messSensor1[m]), Number(page.messSensor2[m]),
+                      m + 1 < console::kConfigMessages ? "," : "");
+        text += line;
     }
-    json inputs = json::array();
+    text += "  ],\n  \"inputs\": [\n";
     for (std::size_t s = 0; s < console::kConfigSensors; ++s) {
-        inputs.push_back({{"input", s + 1},
-                          {"enabled", page.senseEn[s]},
-                          {"activeLevel", page.senseAct[s].level0 ? 0 : 1}});
+        std::snprintf(line, sizeof line,
+                      "    {\"input\": %zu, \"enabled\": %s, \"activeLevel\": %d}%s\n", s + 1,
+                      page.senseEn[s] ? "true" : "false", page.senseAct[s].level0 ? 0 : 1,
+                      s + 1 < console::kConfigSensors ? "," : "");
+        text += line;
     }
-    json spare = json::array();
-    for (const std::size_t at : kSpareOffsets) {
-        spare.push_back(record[at]);
-    }
-    root["messages"] = messages;
-    root["inputs"] = inputs;
-    root["thresholds"] = {{"AD1", Number(page.adcThreshold[0])},
-                          {"AD2", Number(page.adcThreshold[1])}};
-    root["spare"] = spare;
-    return root.dump(2) + "\n";
+    std::snprintf(line, sizeof line, "  ],\n  \"thresholds\": {\"AD1\": %d, \"AD2\": %d},\n",
+                  Number(page.adcThreshold[0]), Number(page.adcThreshold[1]));
+    text += line;
+    std::snprintf(line, sizeof line, "  \"spare\": [%d, %d, %d, %d]\n}\n", record[kSpareOffsets[0]],
+                  record[kSpareOffsets[1]], record[kSpareOffsets[2]], record[kSpareOffsets[3]]);
+    text += line;
+    return text;
 }
 
 JsonConversion JsonToConfig(const std::string& text) {
@@ -173,7 +176,9 @@ std::string ConfigText(const ConfigRecord& record) {
     }
     for (std::size_t s = 0; s < console::kConfigSensors; ++s) {
         std::snprintf(line, sizeof line, "input #%-2zu%s: %-8s active level %d\n", s + 1,
-                      s == 13 ? " (АД1)" : s == 14 ? " (АД2)" : "      ",
+                      s == 13   ? " (АД1)"
+                      : s == 14 ? " (АД2)"
+                                : "      ",
                       page.senseEn[s] ? "enabled" : "disabled", page.senseAct[s].level0 ? 0 : 1);
         text += line;
     }

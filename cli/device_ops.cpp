@@ -47,9 +47,11 @@ std::string StatusText(const console::StatusBlock& block) {
     char line[96];
     for (std::size_t i = 0; i < console::kInputCount; ++i) {
         const console::InputReading r = console::ReadInput(block, i);
-        std::snprintf(line, sizeof line, "#%-2zu%-6s %5u  %12u  %7d  %6d\n", i + 1,
-                      i == 13 ? " АД1" : i == 14 ? " АД2" : "", r.state, r.activeLevel, r.counter,
-                      r.enabled ? 1 : 0);
+        // The analog inputs' names are Cyrillic: padded by hand, as printf
+        // counts bytes, not letters.
+        const char* name = i == 13 ? " АД1  " : i == 14 ? " АД2  " : "      ";
+        std::snprintf(line, sizeof line, "#%-2zu%s %5u  %12u  %7d  %6d\n", i + 1, name, r.state,
+                      r.activeLevel, r.counter, r.enabled ? 1 : 0);
         text += line;
     }
     std::snprintf(line, sizeof line, "АД1 %u  АД2 %u\n", block[console::kAnalog1Offset],
@@ -59,7 +61,7 @@ std::string StatusText(const console::StatusBlock& block) {
 }
 
 std::string StatusJson(const console::StatusBlock& block) {
-    nlohmann::json inputs = nlohmann::json::array();
+    nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < console::kInputCount; ++i) {
         const console::InputReading r = console::ReadInput(block, i);
         inputs.push_back({{"input", i + 1},
@@ -68,9 +70,10 @@ std::string StatusJson(const console::StatusBlock& block) {
                           {"counter", r.counter},
                           {"enabled", r.enabled}});
     }
-    const nlohmann::json root = {
+    const nlohmann::ordered_json root = {
         {"inputs", inputs},
-        {"analog", {{"AD1", block[console::kAnalog1Offset]}, {"AD2", block[console::kAnalog2Offset]}}}};
+        {"analog",
+         {{"AD1", block[console::kAnalog1Offset]}, {"AD2", block[console::kAnalog2Offset]}}}};
     return root.dump();
 }
 

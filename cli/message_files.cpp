@@ -88,8 +88,8 @@ PreparedBatch PrepareMessages(const std::vector<std::string>& arguments, bool co
             return batch;
         }
         if (!seen.insert(m.number).second) {
-            batch.error = "'" + argument + "': message " + std::to_string(m.number) +
-                          " is given twice";
+            batch.error =
+                "'" + argument + "': message " + std::to_string(m.number) + " is given twice";
             batch.messages.clear();
             return batch;
         }

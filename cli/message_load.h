@@ -44,7 +44,7 @@ struct LoadOutcome {
 // page's acknowledgement; flash mode out is still switched. Reports progress
 // and a result line per message on `out`.
 [[nodiscard]] LoadOutcome LoadMessages(DeviceSession& session,
-                                       std::span<const PreparedMessage> messages,
-                                       PortOutput& out, const std::atomic<bool>& stop);
+                                       std::span<const PreparedMessage> messages, PortOutput& out,
+                                       const std::atomic<bool>& stop);
 
 }  // namespace talveno::cli

@@ -69,7 +69,8 @@ void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uin
                         std::chrono::steady_clock::now() - start_)
                         .count();
     char head[64];
-    const std::uint8_t command = bytes.size() > link::kCommandOffset ? bytes[link::kCommandOffset] : 0;
+    const std::uint8_t command =
+        bytes.size() > link::kCommandOffset ? bytes[link::kCommandOffset] : 0;
     std::snprintf(head, sizeof head, "%lld.%03lld %s 0x%02X ", static_cast<long long>(ms / 1000),
                   static_cast<long long>(ms % 1000), outgoing ? "->" : "<-", command);
     std::string text(port);

@@ -25,9 +25,9 @@ std::string OrDash(const std::string& text) {
 std::string PortsText(const std::vector<PortInfo>& ports) {
     std::string text;
     for (const PortInfo& p : ports) {
-        text += p.name + "  " + OrDash(p.description) + "  manufacturer " +
-                OrDash(p.manufacturer) + "  serial " + OrDash(p.serialNumber) + "  usb " +
-                UsbId(p.vendorId) + ":" + UsbId(p.productId) + "\n";
+        text += p.name + "  " + OrDash(p.description) + "  manufacturer " + OrDash(p.manufacturer) +
+                "  serial " + OrDash(p.serialNumber) + "  usb " + UsbId(p.vendorId) + ":" +
+                UsbId(p.productId) + "\n";
     }
     if (ports.empty()) {
         text = "no serial ports\n";

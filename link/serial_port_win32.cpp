@@ -325,7 +325,8 @@ SerialPort::ReadResult SerialPort::readAvailable(std::span<std::uint8_t> out,
             const DWORD ask = static_cast<DWORD>(
                 std::min<std::size_t>(out.size(), std::max<DWORD>(status.cbInQue, 1)));
             DWORD read = 0;
-            if (!out.empty() && ::ReadFile(impl_->handle, out.data(), ask, &read, nullptr) == FALSE) {
+            if (!out.empty() &&
+                ::ReadFile(impl_->handle, out.data(), ask, &read, nullptr) == FALSE) {
                 return {0, true};
             }
             got = read;
