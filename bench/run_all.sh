@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints every benchmark figure. Usage: bench/run_all.sh [build-dir]
-# Takes about four minutes: two message loads dominate.
+# Takes about five minutes: the message loads dominate.
 set -euo pipefail
 build=${1:-build}
 "$build/bench/bench_link_idle" 10
@@ -8,3 +8,6 @@ build=${1:-build}
 "$build/bench/bench_console" poll 30
 "$build/bench/bench_console" load
 "$build/bench/bench_console" load pace
+if [[ -x "$build/bench/bench_cli_load" ]]; then
+    "$build/bench/bench_cli_load" 2
+fi
