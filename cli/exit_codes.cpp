@@ -2,9 +2,15 @@
 
 namespace talveno::cli {
 
+namespace {
+// Constant-initialised at namespace scope, so the signal handler never runs
+// a guarded first-time initialisation.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
 std::atomic<bool>& InterruptFlag() {
-    static std::atomic<bool> flag{false};
-    return flag;
+    return interrupted;
 }
 
 int WorseExit(int a, int b) {

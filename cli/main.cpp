@@ -12,8 +12,11 @@
 
 namespace {
 
+// The first Ctrl+C asks the work to stop at its next safe point (a load still
+// switches flash mode out); a second one ends the program at once.
 extern "C" void OnInterrupt(int /*signal*/) {
     talveno::cli::InterruptFlag().store(true);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

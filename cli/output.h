@@ -45,10 +45,16 @@ public:
 
     void line(std::string_view text) { output_.line(prefix_ + std::string(text)); }
     void errorLine(std::string_view text) { output_.errorLine(prefix_ + std::string(text)); }
+    // Several ports share one terminal: rewriting a line would mix their
+    // progress, so each then gets plain lines.
     void progress(std::string_view text, bool plain) {
-        output_.progress(prefix_ + std::string(text), plain);
+        if (prefix_.empty()) {
+            output_.progress(text, plain);
+        } else if (plain) {
+            output_.line(prefix_ + std::string(text));
+        }
     }
-    [[nodiscard]] bool terminal() const { return output_.terminal(); }
+    [[nodiscard]] bool terminal() const { return output_.terminal() && prefix_.empty(); }
     [[nodiscard]] const std::string& port() const { return port_; }
     [[nodiscard]] Output& output() { return output_; }
 

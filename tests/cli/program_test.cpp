@@ -63,6 +63,48 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     EXPECT_EQ(std::vector<std::uint8_t>(back.begin() + 44, back.end()), samples);
 }
 
+// The program's own Ctrl+C handling: the load stops after a page, flash mode
+// is switched out (the device saw it twice), and the exit code is 130.
+TEST(Program, CtrlCStopsTheLoadLeavesFlashModeAndExits130) {
+    Scratch scratch;
+    const std::string link = scratch.path("port");
+    const std::string deviceLog = scratch.path("devsim.txt");
+    const std::string pidFile = scratch.path("devsim.pid");
+    ASSERT_EQ(Shell("'" TALVENO_DEVSIM "' --link '" + link + "' -v > '" + deviceLog +
+                    "' 2>&1 & echo $! > '" + pidFile + "'"),
+              0);
+    for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string message = scratch.path("m.wav");
+    testing_support::WriteFile(message, testing_support::WavBytes(testing_support::Ramp(60000)));
+    const std::string codeFile = scratch.path("code");
+    // The device's 300 ms erase and 256 pages keep the first message busy for
+    // most of a second: Ctrl+C comes in the middle of it.
+    const int shell = Shell("'" TALVENO_CLI "' load --port '" + link + "' 1='" + message + "' 2='" +
+                            message + "' > /dev/null 2>&1 & pid=$!; sleep 0.3; " +
+                            "kill -INT $pid; wait $pid; echo $? > '" + codeFile + "'");
+    EXPECT_EQ(shell, 0);
+    std::string code;
+    std::ifstream(codeFile) >> code;
+    std::string pid;
+    std::ifstream(pidFile) >> pid;
+    ::kill(std::stoi(pid), SIGINT);
+    for (int i = 0; i < 300 && ::kill(std::stoi(pid), 0) == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(code, "130");
+    const auto log = testing::FileBytes(deviceLog);
+    const std::string text(log.begin(), log.end());
+    std::size_t flashModes = 0;
+    for (auto at = text.find("<- 0x70"); at != std::string::npos;
+         at = text.find("<- 0x70", at + 1)) {
+        ++flashModes;
+    }
+    EXPECT_EQ(flashModes, 2U) << text;
+    EXPECT_EQ(text.find("<- 0x88 sector erase, arg 2"), std::string::npos) << text;
+}
+
 TEST(Program, HelpVersionAndBadUsageExitCodes) {
     EXPECT_EQ(Shell("'" TALVENO_CLI "' --version > /dev/null"), 0);
     EXPECT_EQ(Shell("'" TALVENO_CLI "' load --help > /dev/null"), 0);
