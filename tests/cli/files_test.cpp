@@ -96,9 +96,10 @@ TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
     if (std::find(c.options.begin(), c.options.end(), "--normalize") != c.options.end()) {
         EXPECT_GE(j.peak, 32000);
     } else {
-        // Half of full scale; the resampler may move the samples off the crest.
+        // Half of full scale; the resampler may move the samples off the
+        // crest, and lossy coding (Vorbis) may overshoot it a little.
         EXPECT_GE(j.peak, 14500);
-        EXPECT_LE(j.peak, 16900);
+        EXPECT_LE(j.peak, 17700);
     }
 }
 
@@ -111,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"Float", "f.wav", "-r 48000 -c 1 -b 32 -e floating-point", 2.0, {}, 0, 32000, ""},
         SoundCase{"TwentyFourBit", "24.wav", "-r 96000 -c 2 -b 24", 0.5, {}, 0, 8000, ""},
         SoundCase{"Flac", "f.flac", "-r 16000 -c 1 -b 16", 3.0, {}, 0, 48000, ""},
+        SoundCase{"OggVorbis", "v.ogg", "-r 44100 -c 2", 1.0, {}, 0, 16000, ""},
         SoundCase{"AlreadyAMessageNormalized",
                   "m.wav",
                   "-r 8000 -c 1 -b 16",
