@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints every benchmark figure. Usage: bench/run_all.sh [build-dir]
-# Takes about two and a half minutes: five message loads dominate.
+# Takes about five minutes: the message loads dominate.
 set -euo pipefail
 build=${1:-build}
 "$build/bench/bench_link_idle" 10
@@ -11,3 +11,6 @@ build=${1:-build}
 "$build/bench/bench_console" load pace timed
 "$build/bench/bench_console" load pace slow
 "$build/bench/bench_console" load pace timed slow
+if [[ -x "$build/bench/bench_cli_load" ]]; then
+    "$build/bench/bench_cli_load" 2
+fi

@@ -8,6 +8,7 @@
 // leaves the port alone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,17 @@ public:
     // One byte, or nothing when none came within the read time-out or the read
     // failed.
     [[nodiscard]] std::optional<std::uint8_t> readByte();
+    // What readAvailable() got: bytes (possibly none, when nothing came in
+    // time), or the line failed or hung up.
+    struct ReadResult {
+        std::size_t count = 0;
+        bool failed = false;
+    };
+    // Waits up to `wait` for received bytes, then takes as many as are waiting,
+    // up to out.size(). For a caller that waits on the reply itself instead of
+    // polling byte by byte.
+    [[nodiscard]] ReadResult readAvailable(std::span<std::uint8_t> out,
+                                           std::chrono::milliseconds wait);
     // Writes all bytes; false when the port refused them or did not take them
     // within a bound far above the line time of a full frame.
     [[nodiscard]] bool write(std::span<const std::uint8_t> bytes);

@@ -213,6 +213,37 @@ std::optional<std::uint8_t> SerialPort::readByte() {
     return byte;
 }
 
+SerialPort::ReadResult SerialPort::readAvailable(std::span<std::uint8_t> out,
+                                                 std::chrono::milliseconds wait) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->fd < 0) {
+        return {0, true};
+    }
+    pollfd pfd{impl_->fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&pfd, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        return {0, true};
+    }
+    if (ready == 0 || out.empty()) {
+        return {0, false};
+    }
+    if ((pfd.revents & POLLIN) == 0) {
+        // POLLHUP or POLLERR with nothing left to read: the other end is gone.
+        return {0, true};
+    }
+    const ssize_t n = ::read(impl_->fd, out.data(), out.size());
+    if (n > 0) {
+        return {static_cast<std::size_t>(n), false};
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return {0, false};
+    }
+    return {0, true};
+}
+
 bool SerialPort::writeToDriver(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->fd < 0) {

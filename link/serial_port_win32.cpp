@@ -7,7 +7,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 
 #include "serial_port.h"
@@ -301,6 +303,39 @@ std::optional<std::uint8_t> SerialPort::readByte() {
         return std::nullopt;
     }
     return byte;
+}
+
+SerialPort::ReadResult SerialPort::readAvailable(std::span<std::uint8_t> out,
+                                                 std::chrono::milliseconds wait) {
+    // Synchronous reads with the 1 ms read time-out: wait for the first byte
+    // in those steps, then take what else the driver holds.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t got = 0;
+    while (got == 0) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (!impl_->held()) {
+                return {0, true};
+            }
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (::ClearCommError(impl_->handle, &errors, &status) == FALSE) {
+                return {0, true};
+            }
+            const DWORD ask = static_cast<DWORD>(
+                std::min<std::size_t>(out.size(), std::max<DWORD>(status.cbInQue, 1)));
+            DWORD read = 0;
+            if (!out.empty() &&
+                ::ReadFile(impl_->handle, out.data(), ask, &read, nullptr) == FALSE) {
+                return {0, true};
+            }
+            got = read;
+        }
+        if (got == 0 && std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+    }
+    return {got, false};
 }
 
 bool SerialPort::writeToDriver(std::span<const std::uint8_t> bytes) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "device_texts.h"
 #include "wav_message.h"
 
 namespace talveno::console {
@@ -34,7 +35,7 @@ void LoadBatch::Run() {
     LoadMessages();
 }
 
-bool LoadBatch::SwitchFlashMode(RequestKind kind, const char* phase, const char* noAnswer) {
+bool LoadBatch::SwitchFlashMode(RequestKind kind, const char* phase, std::string_view noAnswer) {
     progress_.show();
     progress_.setBar(0);
     progress_.setSector({});
@@ -44,13 +45,13 @@ bool LoadBatch::SwitchFlashMode(RequestKind kind, const char* phase, const char*
     if (device_.request({kind, 0, {}})) {
         return true;
     }
-    alerts_.showError(kErrorTitle, noAnswer);
+    alerts_.showError(kErrorTitle, std::string(noAnswer));
     return false;
 }
 
 void LoadBatch::LoadMessages() {
     if (!SwitchFlashMode(RequestKind::FlashModeIn, " --- Выполняется [ VUZIR_EVARI IN ] ---",
-                         " [VUZIR_EVARI IN]  Устройство не отвечает!")) {
+                         kFlashInNoAnswer)) {
         progress_.hide();
         return;
     }
@@ -64,7 +65,7 @@ void LoadBatch::LoadMessages() {
     }
     // Out of flash mode after every batch that got in, whatever the rows gave.
     (void)SwitchFlashMode(RequestKind::FlashModeOut, " --- Выполняется [ VUZIR_EVARI OUT ] ---",
-                          " [VUZIR_EVARI OUT]  Устройство не отвечает!");
+                          kFlashOutNoAnswer);
     progress_.hide();
 }
 
@@ -91,7 +92,7 @@ int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
     progress_.setPage({});
     progress_.setBar(0);
     if (!device_.request(DeviceRequest::Erase(sector))) {
-        alerts_.showError(kErrorTitle, " [Стирание]  Устройство не отвечает!");
+        alerts_.showError(kErrorTitle, std::string(kEraseNoAnswer));
         progress_.hide();
         return 0;
     }
@@ -108,7 +109,7 @@ int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
         const PagePayload page =
             BuildPagePayload(*file.image, sector, static_cast<std::uint8_t>(p));
         if (!device_.request(DeviceRequest::Page(page))) {
-            alerts_.showError("WARNING...", " [Загрузка]  Устройство не отвечает!");
+            alerts_.showError("WARNING...", std::string(kPageNoAnswer));
             progress_.hide();
             break;
         }

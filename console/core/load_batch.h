@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "device_request.h"
 
@@ -73,7 +74,7 @@ public:
     [[nodiscard]] std::int32_t bytesLoaded() const { return bytesLoaded_; }
 
 private:
-    bool SwitchFlashMode(RequestKind kind, const char* phase, const char* noAnswer);
+    bool SwitchFlashMode(RequestKind kind, const char* phase, std::string_view noAnswer);
 
     LoadRows& rows_;
     LoadProgress& progress_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <vector>
 
@@ -163,6 +164,40 @@ TEST(SerialPort, VanishedLineFailsFastAndFeedsNothing) {
     }
     EXPECT_FALSE(port.write(Bytes{1, 2, 3}));
     (void)port.drain();
+}
+
+// A caller that waits on the port itself: bytes as soon as they come, nothing
+// after the wait, and a line that went away told apart from a quiet one.
+TEST(SerialPort, ReadAvailableWaitsForBytesAndTellsAHangUp) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    link::SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath()));
+    ASSERT_TRUE(port.applyLineSettings(57600));
+    std::array<std::uint8_t, 16> buffer{};
+
+    const auto quietStart = std::chrono::steady_clock::now();
+    const auto quiet = port.readAvailable(buffer, 60ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - quietStart, 50ms);
+    EXPECT_EQ(quiet.count, 0U);
+    EXPECT_FALSE(quiet.failed);
+
+    const Bytes sent = {0x77, 0x75, 0x69, 0x30, 0, 0, 0, 0x0A};
+    ASSERT_TRUE(pty.write(sent));
+    Bytes got;
+    while (got.size() < sent.size()) {
+        const auto r = port.readAvailable(buffer, 1000ms);
+        ASSERT_FALSE(r.failed);
+        ASSERT_GT(r.count, 0U);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<long>(r.count));
+    }
+    EXPECT_EQ(got, sent);
+
+    pty.releaseSlave();
+    pty.closeMaster();
+    const auto goneStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port.readAvailable(buffer, 1000ms).failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - goneStart, 500ms);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "config_file.h"
 #include "config_page.h"
 #include "device_session.h"
+#include "device_texts.h"
 #include "int_text.h"
 #include "ui_kit.h"
 #include "user_dialogs.h"
@@ -80,8 +81,10 @@ bool ConfigPage::AskDevice(RequestKind kind) {
         // The request flag stays as it is: one the scheduler never took (the
         // operator left the page) goes out when the page is shown again.
         stState->setText(QStringLiteral("  ОШИБКА  "));
-        dialogs_.showMessage(kWarningTitle, QStringLiteral("Устройство не отвечает!"),
-                             BoxIcon::Error);
+        dialogs_.showMessage(
+            kWarningTitle,
+            QString::fromUtf8(kNoAnswer.data(), static_cast<qsizetype>(kNoAnswer.size())),
+            BoxIcon::Error);
     }
     stState->clear();
     stState->hide();

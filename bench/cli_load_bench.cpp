@@ -1,0 +1,108 @@
+// talveno-cli load on line-timed ports: each port's drain waits for the line
+// time of its bytes as a real UART's does, and each simulated device takes and
+// sends bytes at 57600 baud. Prints figures; it is not a test.
+//   bench_cli_load [messages]   one device, then four at once
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_app.h"
+#include "simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The line limit of one message: 256 page requests of 268 bytes and their
+// 8-byte acknowledgements, 10 bits a byte at 57600 baud.
+constexpr double kLineLimitSeconds = 256.0 * (268 + 8) * 10 / 57600;
+
+// A full-length message (65532 data bytes) in the console's WAV format.
+std::string WriteMessage(const std::filesystem::path& dir) {
+    const std::uint32_t size = 65532;
+    std::string wav = "RIFF";
+    const auto put = [&wav](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            wav.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    put(36 + size, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(16000, 4);
+    put(2, 2);
+    put(16, 2);
+    wav += "data";
+    put(size, 4);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        wav.push_back(static_cast<char>((i * 37 + (i >> 9)) & 0xFF));
+    }
+    const auto path = dir / "bench-message.wav";
+    std::ofstream(path, std::ios::binary) << wav;
+    return path.string();
+}
+
+// Seconds for loading `messages` messages into `devices` devices at once.
+double Load(int devices, int messages, const std::string& file) {
+    talveno::devsim::SimulatorOptions options;
+    options.pace = true;
+    std::vector<std::unique_ptr<talveno::devsim::Simulator>> sims;
+    std::vector<std::string> args = {"load"};
+    for (int d = 0; d < devices; ++d) {
+        sims.push_back(std::make_unique<talveno::devsim::Simulator>(options));
+        if (!sims.back()->ok()) {
+            std::fprintf(stderr, "simulator: %s\n", sims.back()->error().c_str());
+            std::exit(1);
+        }
+        args.push_back("--port");
+        args.push_back(sims.back()->portPath());
+    }
+    for (int m = 0; m < messages; ++m) {
+        args.push_back(std::to_string(m) + "=" + file);
+    }
+    talveno::cli::RunSettings settings;
+    settings.lineTimedBaud = 57600;
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto start = Clock::now();
+    const int code = talveno::cli::RunCli(args, out, err, settings);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (code != 0) {
+        std::fprintf(stderr, "load failed (%d):\n%s%s", code, out.str().c_str(), err.str().c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string file = WriteMessage(dir);
+
+    const double one = Load(1, messages, file);
+    const double perMessage = one / messages;
+    std::printf("talveno-cli load, line-timed 57600 baud, device erase 300 ms\n");
+    std::printf("  one device, %d messages: %.2f s, %.2f s per message\n", messages, one,
+                perMessage);
+    std::printf("  line limit %.2f s per message: %.3f of it (goal <= 13.6 s per message: %s)\n",
+                kLineLimitSeconds, perMessage / kLineLimitSeconds,
+                perMessage <= 13.6 ? "met" : "NOT met");
+    const double four = Load(4, messages, file);
+    std::printf(
+        "  four devices at once, %d messages each: %.2f s, %.2f x one device (goal <= "
+        "1.1: %s)\n",
+        messages, four, four / one, four / one <= 1.1 ? "met" : "NOT met");
+    std::filesystem::remove(file);
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Any sound a well-kept audio library reads, made into a voice message the
+// device takes: mono, 8000 Hz, 16-bit PCM, at most 65532 data bytes.
+// One implementation over libsndfile and libsoxr; a build without them has
+// one that says so.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace talveno::cli {
+
+inline constexpr int kMessageRate = 8000;
+inline constexpr std::size_t kMaxMessageSamples = 65532 / 2;
+
+struct ConvertOptions {
+    bool normalize = false;  // scale the loudest sample to full scale
+    bool trim = false;       // cut a longer sound to the limit instead of refusing it
+};
+
+struct ConvertedSound {
+    bool ok = false;
+    std::string error;                  // why not, when !ok
+    std::vector<std::int16_t> samples;  // mono, 8000 Hz
+    double sourceSeconds = 0;           // the input's length
+    int sourceRate = 0;
+    int sourceChannels = 0;
+};
+
+// False in a build without the audio libraries.
+[[nodiscard]] bool AudioConversionAvailable();
+
+[[nodiscard]] ConvertedSound ConvertSound(const std::filesystem::path& input,
+                                          const ConvertOptions& options);
+
+// A canonical 44-byte-header WAV file of `samples` (mono, 8000 Hz, 16 bit).
+[[nodiscard]] bool WriteMessageWav(const std::filesystem::path& output,
+                                   const std::vector<std::int16_t>& samples, std::string& error);
+
+}  // namespace talveno::cli

@@ -1,0 +1,112 @@
+#include "config_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "config_file.h"
+#include "config_json.h"
+
+namespace talveno::cli {
+
+namespace {
+
+enum class Kind { Klc, Json, Other };
+
+Kind KindOf(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".klc") {
+        return Kind::Klc;
+    }
+    if (ext == ".json") {
+        return Kind::Json;
+    }
+    return Kind::Other;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    // std::localtime shares one result between threads; this is its only user.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y", std::localtime(&now));
+    return text;
+}
+
+}  // namespace
+
+RecordRead ReadRecordFile(const std::filesystem::path& path) {
+    RecordRead result;
+    const Kind kind = KindOf(path);
+    if (kind == Kind::Other) {
+        result.error = path.string() + ": not a .klc or .json file";
+        return result;
+    }
+    if (kind == Kind::Klc) {
+        const console::ConfigFileRead read = console::ReadConfigFile(path);
+        if (!read.opened) {
+            result.error = path.string() + ": Невозможно открыть выбранный файл!";
+            return result;
+        }
+        switch (read.content.verdict) {
+            case console::ConfigFileVerdict::Accepted:
+                result.ok = true;
+                result.record = read.content.record;
+                return result;
+            case console::ConfigFileVerdict::TooShort:
+                result.error = path.string() + ": Неверный формат файла ! (shorter than 200 bytes)";
+                return result;
+            case console::ConfigFileVerdict::WrongMarks:
+                result.error = path.string() + ": Неверный формат файла ! (format marks)";
+                return result;
+        }
+        return result;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        result.error = path.string() + ": Невозможно открыть выбранный файл!";
+        return result;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const JsonConversion converted = JsonToConfig(text.str());
+    if (!converted.ok) {
+        result.error = path.string() + ": " + converted.error;
+        return result;
+    }
+    result.ok = true;
+    result.record = converted.record;
+    return result;
+}
+
+bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRecord& record,
+                     std::string& error) {
+    const Kind kind = KindOf(path);
+    if (kind == Kind::Other) {
+        error = path.string() + ": not a .klc or .json file";
+        return false;
+    }
+    std::string bytes;
+    if (kind == Kind::Klc) {
+        const console::ConfigFileBytes file = console::EncodeConfigFile(record, Today());
+        bytes.assign(file.begin(), file.end());
+    } else {
+        bytes = ConfigToJson(record);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = path.string() + ": could not be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace talveno::cli

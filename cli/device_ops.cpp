@@ -1,0 +1,94 @@
+#include "device_ops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "link_frame.h"
+
+namespace talveno::cli {
+
+RecordReply ReadDeviceConfig(DeviceExchange& session) {
+    RecordReply result;
+    const Reply reply = session.exchange(link::CMD_CONFIG_READ, 0, {}, kConfigWait);
+    result.result = reply.result;
+    if (reply.result == ExchangeResult::Replied) {
+        if (reply.payload.size() < console::kConfigRecordSize) {
+            result.result = ExchangeResult::NoReply;
+            return result;
+        }
+        std::copy_n(reply.payload.begin(), console::kConfigRecordSize, result.record.begin());
+    }
+    return result;
+}
+
+ExchangeResult WriteDeviceConfig(DeviceExchange& session, const console::ConfigRecord& record) {
+    const console::ConfigRecord outgoing = console::OutgoingRecord(record);
+    return session.exchange(link::CMD_CONFIG_WRITE, 0, outgoing, kConfigWait).result;
+}
+
+StatusReply ReadDeviceStatus(DeviceExchange& session) {
+    StatusReply result;
+    const console::SimulationBlock block = console::BuildSimulationBlock({});
+    const Reply reply = session.exchange(link::CMD_STATUS, 0, block, kStatusWait);
+    result.result = reply.result;
+    if (reply.result == ExchangeResult::Replied) {
+        if (reply.payload.size() < console::kStatusBlockSize) {
+            result.result = ExchangeResult::NoReply;
+            return result;
+        }
+        std::copy_n(reply.payload.begin(), console::kStatusBlockSize, result.block.begin());
+    }
+    return result;
+}
+
+std::string StatusText(const console::StatusBlock& block) {
+    std::string text = "input  state  active level  counter  enable\n";
+    char line[96];
+    for (std::size_t i = 0; i < console::kInputCount; ++i) {
+        const console::InputReading r = console::ReadInput(block, i);
+        // The analog inputs' names are Cyrillic: padded by hand, as printf
+        // counts bytes, not letters.
+        const char* name = i == 13 ? " АД1  " : i == 14 ? " АД2  " : "      ";
+        std::snprintf(line, sizeof line, "#%-2zu%s %5u  %12u  %7d  %6d\n", i + 1, name, r.state,
+                      r.activeLevel, r.counter, r.enabled ? 1 : 0);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "АД1 %u  АД2 %u\n", block[console::kAnalog1Offset],
+                  block[console::kAnalog2Offset]);
+    text += line;
+    return text;
+}
+
+std::string StatusJson(const console::StatusBlock& block) {
+    nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < console::kInputCount; ++i) {
+        const console::InputReading r = console::ReadInput(block, i);
+        inputs.push_back({{"input", i + 1},
+                          {"state", r.state},
+                          {"activeLevel", r.activeLevel},
+                          {"counter", r.counter},
+                          {"enabled", r.enabled}});
+    }
+    const nlohmann::ordered_json root = {
+        {"inputs", inputs},
+        {"analog",
+         {{"AD1", block[console::kAnalog1Offset]}, {"AD2", block[console::kAnalog2Offset]}}}};
+    return root.dump();
+}
+
+std::string RecordDifferences(const console::ConfigRecord& wanted,
+                              const console::ConfigRecord& found) {
+    std::string text;
+    char line[64];
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] != found[i]) {
+            std::snprintf(line, sizeof line, "byte %zu: wrote 0x%02X, read 0x%02X\n", i, wanted[i],
+                          found[i]);
+            text += line;
+        }
+    }
+    return text;
+}
+
+}  // namespace talveno::cli

@@ -1,0 +1,43 @@
+// The configuration and status exchanges with one device.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config_record.h"
+#include "device_exchange.h"
+#include "status_block.h"
+
+namespace talveno::cli {
+
+struct RecordReply {
+    ExchangeResult result = ExchangeResult::NoReply;
+    console::ConfigRecord record{};
+};
+
+// CMD_CONFIG_READ: the first 72 payload bytes of the reply. A reply with
+// fewer counts as none: a record half received is never taken.
+[[nodiscard]] RecordReply ReadDeviceConfig(DeviceExchange& session);
+
+// CMD_CONFIG_WRITE with the record as the console sends it (byte 69 and
+// checksum renewed).
+[[nodiscard]] ExchangeResult WriteDeviceConfig(DeviceExchange& session,
+                                               const console::ConfigRecord& record);
+
+struct StatusReply {
+    ExchangeResult result = ExchangeResult::NoReply;
+    console::StatusBlock block{};
+};
+
+// CMD_STATUS with an idle simulation block (nothing is driven remotely).
+[[nodiscard]] StatusReply ReadDeviceStatus(DeviceExchange& session);
+
+// The 15 inputs and the two analog readings, one line each.
+[[nodiscard]] std::string StatusText(const console::StatusBlock& block);
+[[nodiscard]] std::string StatusJson(const console::StatusBlock& block);
+
+// The byte offsets where two records differ, as "byte 5: 0x01 -> 0x02" lines.
+[[nodiscard]] std::string RecordDifferences(const console::ConfigRecord& wanted,
+                                            const console::ConfigRecord& found);
+
+}  // namespace talveno::cli

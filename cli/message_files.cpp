@@ -1,0 +1,106 @@
+#include "message_files.h"
+
+#include <set>
+
+#include "audio_convert.h"
+#include "int_text.h"
+
+namespace talveno::cli {
+
+std::string WavVerdictText(console::WavVerdict verdict) {
+    switch (verdict) {
+        case console::WavVerdict::Accepted:
+            return "accepted";
+        case console::WavVerdict::TooShort:
+            return "no WAV header (shorter than 44 bytes)";
+        case console::WavVerdict::NotMono:
+            return "not mono";
+        case console::WavVerdict::TooLong:
+            return "more than 65532 data bytes (4.09 s)";
+        case console::WavVerdict::NotSixteenBit:
+            return "not 16 bits per sample";
+        case console::WavVerdict::NotEightKilohertz:
+            return "not 8000 Hz";
+    }
+    return "refused";
+}
+
+namespace {
+
+bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std::string& error) {
+    const auto eq = argument.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == argument.size()) {
+        error = "'" + argument + "': expected N=FILE";
+        return false;
+    }
+    const std::string numberText = argument.substr(0, eq);
+    const auto number = console::IntegerValue(numberText);
+    if (!number || *number < 0 || *number > 14 ||
+        numberText.find_first_not_of("0123456789") != std::string::npos) {
+        error = "'" + argument + "': N must be a message number 0..14";
+        return false;
+    }
+    m.number = *number;
+    m.file = argument.substr(eq + 1);
+    console::MessageFile file = console::ReadMessageFile(m.file);
+    if (file.opened && file.verdict == console::WavVerdict::Accepted) {
+        m.dataBytes = file.header.dataSize;
+        m.image = std::move(file.image);
+        return true;
+    }
+    if (!file.opened && !std::filesystem::exists(m.file)) {
+        error = m.file + ": no such file";
+        return false;
+    }
+    if (!convert) {
+        error = m.file + ": refused: " +
+                (file.opened ? WavVerdictText(file.verdict) : std::string("cannot be opened")) +
+                " (--convert converts it)";
+        return false;
+    }
+    const ConvertedSound sound = ConvertSound(m.file, {});
+    if (!sound.ok) {
+        error = sound.error;
+        return false;
+    }
+    // Little-endian samples, as a message file holds them.
+    std::vector<std::uint8_t> raw;
+    raw.reserve(sound.samples.size() * 2);
+    for (const std::int16_t s : sound.samples) {
+        const auto u = static_cast<std::uint16_t>(s);
+        raw.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        raw.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    m.dataBytes = static_cast<std::uint32_t>(raw.size());
+    m.image = console::BuildSectorImage(raw);
+    return true;
+}
+
+}  // namespace
+
+PreparedBatch PrepareMessages(const std::vector<std::string>& arguments, bool convert) {
+    PreparedBatch batch;
+    std::set<int> seen;
+    for (const std::string& argument : arguments) {
+        PreparedMessage m;
+        if (!Prepare(argument, convert, m, batch.error)) {
+            batch.messages.clear();
+            return batch;
+        }
+        if (!seen.insert(m.number).second) {
+            batch.error =
+                "'" + argument + "': message " + std::to_string(m.number) + " is given twice";
+            batch.messages.clear();
+            return batch;
+        }
+        batch.messages.push_back(std::move(m));
+    }
+    if (batch.messages.empty()) {
+        batch.error = "no message to load (N=FILE)";
+        return batch;
+    }
+    batch.ok = true;
+    return batch;
+}
+
+}  // namespace talveno::cli

@@ -1,0 +1,89 @@
+#include "output.h"
+
+#include <cstdio>
+
+#include "link_frame.h"
+
+namespace talveno::cli {
+
+Output::Output(std::ostream& out, std::ostream& err, bool terminal)
+    : out_(out), err_(err), terminal_(terminal) {}
+
+void Output::endProgressLocked() {
+    if (progressShown_) {
+        out_ << "\r\033[K";
+        progressShown_ = false;
+    }
+}
+
+void Output::line(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    endProgressLocked();
+    out_ << text << '\n';
+    out_.flush();
+}
+
+void Output::errorLine(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    endProgressLocked();
+    out_.flush();
+    err_ << text << '\n';
+    err_.flush();
+}
+
+void Output::progress(std::string_view text, bool plain) {
+    std::lock_guard lock(mutex_);
+    if (terminal_) {
+        out_ << "\r\033[K" << text;
+        progressShown_ = true;
+        out_.flush();
+    } else if (plain) {
+        out_ << text << '\n';
+        out_.flush();
+    }
+}
+
+std::string_view CommandName(std::uint8_t command) {
+    switch (command) {
+        case link::CMD_STATUS:
+            return "status";
+        case link::CMD_PAGE_WRITE:
+            return "page write";
+        case link::CMD_CONFIG_WRITE:
+            return "config write";
+        case link::CMD_CONFIG_READ:
+            return "config read";
+        case link::CMD_FLASH_MODE:
+            return "flash mode";
+        case link::CMD_REMOTE_MODE:
+            return "remote mode";
+        case link::CMD_SECTOR_ERASE:
+            return "sector erase";
+        default:
+            return "unknown";
+    }
+}
+
+void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start_)
+                        .count();
+    char head[64];
+    const std::uint8_t command =
+        bytes.size() > link::kCommandOffset ? bytes[link::kCommandOffset] : 0;
+    std::snprintf(head, sizeof head, "%lld.%03lld %s 0x%02X ", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000), outgoing ? "->" : "<-", command);
+    std::string text(port);
+    text += ' ';
+    text += head;
+    text += CommandName(command);
+    text += ", " + std::to_string(bytes.size()) + " bytes:";
+    for (const std::uint8_t b : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        text += hex;
+    }
+    output_.errorLine(text);
+}
+
+}  // namespace talveno::cli

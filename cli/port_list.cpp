@@ -1,0 +1,54 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "port_list.h"
+
+namespace talveno::cli {
+
+namespace {
+
+std::string UsbId(const std::optional<int>& id) {
+    if (!id) {
+        return "-";
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(*id) & 0xFFFFU);
+    return text;
+}
+
+std::string OrDash(const std::string& text) {
+    return text.empty() ? "-" : text;
+}
+
+}  // namespace
+
+std::string PortsText(const std::vector<PortInfo>& ports) {
+    std::string text;
+    for (const PortInfo& p : ports) {
+        text += p.name + "  " + OrDash(p.description) + "  manufacturer " + OrDash(p.manufacturer) +
+                "  serial " + OrDash(p.serialNumber) + "  usb " + UsbId(p.vendorId) + ":" +
+                UsbId(p.productId) + "\n";
+    }
+    if (ports.empty()) {
+        text = "no serial ports\n";
+    }
+    return text;
+}
+
+std::string PortsJson(const std::vector<PortInfo>& ports) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const PortInfo& p : ports) {
+        const auto id = [](const std::optional<int>& v) {
+            return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+        };
+        list.push_back({{"name", p.name},
+                        {"description", p.description},
+                        {"manufacturer", p.manufacturer},
+                        {"serialNumber", p.serialNumber},
+                        {"vendorId", id(p.vendorId)},
+                        {"productId", id(p.productId)}});
+    }
+    return list.dump(2) + "\n";
+}
+
+}  // namespace talveno::cli

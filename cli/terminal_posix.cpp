@@ -1,0 +1,11 @@
+#include <unistd.h>
+
+#include "terminal.h"
+
+namespace talveno::cli {
+
+bool StdoutIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace talveno::cli

@@ -1,0 +1,12 @@
+#include <io.h>
+#include <stdio.h>
+
+#include "terminal.h"
+
+namespace talveno::cli {
+
+bool StdoutIsTerminal() {
+    return ::_isatty(::_fileno(stdout)) != 0;
+}
+
+}  // namespace talveno::cli

@@ -1,0 +1,330 @@
+// talveno-cli against the simulated device on pseudo-terminals: loads checked
+// byte for byte, the configuration, the status, and the device's faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "cli_run.h"
+#include "config_file.h"
+#include "link_frame.h"
+#include "simulator.h"
+#include "wav_files.h"
+#include "wav_message.h"
+
+namespace talveno::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RunIt;
+using testing::Scratch;
+using testing_support::Ramp;
+using testing_support::WavBytes;
+using testing_support::WriteFile;
+
+// A message file of `bytes` data bytes; its sector image as the device must
+// hold it.
+std::string MessageFile(const Scratch& scratch, const std::string& name, std::size_t bytes,
+                        std::uint8_t seed) {
+    const std::string path = scratch.path(name);
+    WriteFile(path, WavBytes(Ramp(bytes, seed)));
+    return path;
+}
+
+std::vector<std::uint8_t> ExpectedSector(const std::string& path) {
+    const console::MessageFile file = console::ReadMessageFile(path);
+    EXPECT_TRUE(file.image);
+    return {file.image->begin(), file.image->end()};
+}
+
+int Count(const std::vector<devsim::LoggedRequest>& log, std::uint8_t command) {
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [&](const auto& r) { return r.command == command; }));
+}
+
+std::string Commands(const std::vector<devsim::LoggedRequest>& log) {
+    std::string text;
+    for (const auto& r : log) {
+        if (text.empty() || r.command != link::CMD_PAGE_WRITE ||
+            text.substr(text.size() - 2) != "P*") {
+            text += r.command == link::CMD_FLASH_MODE     ? "F"
+                    : r.command == link::CMD_SECTOR_ERASE ? "E"
+                    : r.command == link::CMD_PAGE_WRITE   ? "P*"
+                                                          : "?";
+        }
+    }
+    return text;
+}
+
+devsim::SimulatorOptions WithFaults(const devsim::Faults& faults) {
+    devsim::SimulatorOptions options;
+    options.faults = faults;
+    return options;
+}
+
+// --- Loads -----------------------------------------------------------------------
+
+TEST(Load, TwoMessagesLandByteForByteInTheirSectorsInTheConsolesOrder) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const std::string a = MessageFile(scratch, "a.wav", 65532, 3);
+    const std::string b = MessageFile(scratch, "b.wav", 1001, 7);  // odd size, short
+    const testing::RunResult run = RunIt({"load", "--port", sim.portPath(), "14=" + a, "2=" + b});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("message 14 " + a + ": loaded"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 of 2 messages loaded"), std::string::npos) << run.out;
+    EXPECT_EQ(sim.sector(14), ExpectedSector(a));
+    EXPECT_EQ(sim.sector(2), ExpectedSector(b));
+    const auto log = sim.requests();
+    EXPECT_EQ(Commands(log), "FEP*EP*F");
+    EXPECT_EQ(Count(log, link::CMD_PAGE_WRITE), 512);
+    EXPECT_EQ(log[1].argument, 14);
+    EXPECT_FALSE(sim.flashMode());
+}
+
+// On a line-timed port with a device that takes bytes at the line rate, two
+// devices at once, each checked byte for byte.
+TEST(Load, LineTimedIntoTwoDevicesAtOnce) {
+    Scratch scratch;
+    devsim::SimulatorOptions options;
+    options.pace = true;
+    devsim::Simulator first(options);
+    devsim::Simulator second(options);
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::string a = MessageFile(scratch, "a.wav", 40000, 9);
+    RunSettings settings;
+    settings.lineTimedBaud = 57600;
+    const auto start = std::chrono::steady_clock::now();
+    const testing::RunResult run = RunIt(
+        {"load", "--port", first.portPath(), "--port", second.portPath(), "5=" + a}, settings);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(first.sector(5), ExpectedSector(a));
+    EXPECT_EQ(second.sector(5), ExpectedSector(a));
+    // Each line names its port.
+    EXPECT_NE(run.out.find(first.portPath() + ": 1 of 1 messages loaded"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(second.portPath() + ": 1 of 1 messages loaded"), std::string::npos);
+    // 256 requests of 268 bytes cannot leave a 57600-baud line in less.
+    EXPECT_GE(took, 11900ms);
+}
+
+// --- The device's faults --------------------------------------------------------
+
+struct FaultCase {
+    std::string name;
+    devsim::Faults faults;
+    int exitCode;
+    std::string message;   // in the error output
+    std::string commands;  // what the device received, in order (see Commands)
+    bool loaded;           // message 1 is in its sector
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LoadWithFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(LoadWithFault, EndsAsTheConsoleWouldAndStillLeavesFlashMode) {
+    const FaultCase& c = GetParam();
+    Scratch scratch;
+    devsim::SimulatorOptions options;
+    options.faults = c.faults;
+    options.eraseTime = 20ms;
+    devsim::Simulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
+    const testing::RunResult run = RunIt({"load", "--port", sim.portPath(), "1=" + file});
+    EXPECT_EQ(run.code, c.exitCode) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(Commands(sim.requests()), c.commands);
+    EXPECT_EQ(sim.sector(1) == ExpectedSector(file), c.loaded);
+}
+
+devsim::Faults Split() {
+    devsim::Faults f;
+    f.splitPieces = 3;
+    f.splitGap = 2ms;
+    return f;
+}
+devsim::Faults Noise() {
+    devsim::Faults f;
+    f.noiseBytes = 40;
+    return f;
+}
+devsim::Faults HangUp(int after) {
+    devsim::Faults f;
+    f.hangUpAfter = after;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadWithFault,
+    ::testing::Values(
+        // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out.
+        FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(link::CMD_FLASH_MODE, 0), 1,
+                  " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF", false},
+        FaultCase{"NoAnswerToErase", devsim::DropReplies(link::CMD_SECTOR_ERASE, 0), 1,
+                  " [Стирание]  Устройство не отвечает!", "FEF", false},
+        FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(link::CMD_PAGE_WRITE, 5), 1,
+                  " [Загрузка]  Устройство не отвечает! (page 4)", "FEP*F", false},
+        FaultCase{"SplitReplies", Split(), 0, "", "FEP*F", true},
+        FaultCase{"NoisyReplies", Noise(), 0, "", "FEP*F", true},
+        // Flash mode in, erase, 40 pages: then the line is gone and nothing
+        // more can reach the device.
+        FaultCase{"HangUpMidLoad", HangUp(42), 1, "line lost", "FEP*", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
+    std::thread interrupter([&] {
+        while (Count(sim.requests(), link::CMD_PAGE_WRITE) < 20) {
+            std::this_thread::sleep_for(1ms);
+        }
+        InterruptFlag().store(true);
+    });
+    const testing::RunResult run =
+        RunIt({"load", "--port", sim.portPath(), "1=" + file, "2=" + file});
+    interrupter.join();
+    EXPECT_EQ(run.code, kExitInterrupted);
+    const auto log = sim.requests();
+    EXPECT_EQ(Commands(log), "FEP*F");
+    EXPECT_LT(Count(log, link::CMD_PAGE_WRITE), 256);
+    EXPECT_TRUE(log.back().answered);
+    EXPECT_FALSE(sim.flashMode());
+    EXPECT_NE(run.out.find("0 of 2 messages loaded, interrupted"), std::string::npos) << run.out;
+}
+
+// --- Configuration ----------------------------------------------------------------
+
+TEST(Config, ReadWritesTheConsolesFileAndWriteVerifiesWhatTheDeviceHolds) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string klc = scratch.path("device.klc");
+    const std::string json = scratch.path("device.json");
+    ASSERT_EQ(RunIt({"config", "read", "--port", sim.portPath(), "-o", klc}).code, 0);
+    ASSERT_EQ(RunIt({"config", "read", "--port", sim.portPath(), "-o", json}).code, 0);
+    const auto held = sim.config();
+    const auto file = testing::FileBytes(klc);
+    ASSERT_EQ(file.size(), console::kConfigFileSize);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), file.begin() + console::kFileRecordOffset));
+
+    // A changed record written from JSON and read back.
+    std::string text;
+    {
+        std::ifstream in(json);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto at = text.find("\"AD2\": 128");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 10, "\"AD2\": 77");
+    testing::WriteText(json, text);
+    const testing::RunResult write = RunIt({"config", "write", "--port", sim.portPath(), json});
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_NE(write.out.find("written and verified"), std::string::npos);
+    EXPECT_EQ(sim.config()[console::kAdcThresholdOffset + 1], 77);
+
+    const testing::RunResult shown = RunIt({"config", "read", "--port", sim.portPath()});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_NE(shown.out.find("threshold АД2: 77"), std::string::npos) << shown.out;
+}
+
+TEST(Config, WriteReportsADifferenceReadBack) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string klc = scratch.path("c.klc");
+    ASSERT_EQ(RunIt({"config", "read", "--port", sim.portPath(), "-o", klc}).code, 0);
+    devsim::Faults faults;
+    faults.corruptEvery = 2;  // the read-back reply, not the write's
+    sim.setFaults(faults);
+    const testing::RunResult run = RunIt({"config", "write", "--port", sim.portPath(), klc});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("verify FAILED"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("byte 0: wrote 0x77, read 0x88"), std::string::npos) << run.out;
+}
+
+TEST(Config, WriteToTwoDevicesAtOnceAndNoAnswer) {
+    Scratch scratch;
+    devsim::Simulator first;
+    devsim::Simulator second(WithFaults(devsim::DropReplies(link::CMD_CONFIG_WRITE, 0)));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::string klc = scratch.path("c.klc");
+    ASSERT_EQ(RunIt({"config", "read", "--port", first.portPath(), "-o", klc}).code, 0);
+    const testing::RunResult run =
+        RunIt({"config", "write", "--port", first.portPath(), "--port", second.portPath(), klc});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(first.portPath() + ": configuration written and verified"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find(second.portPath() + ": write: Устройство не отвечает!"),
+              std::string::npos)
+        << run.err;
+}
+
+// --- Status -----------------------------------------------------------------------
+
+TEST(Status, OnceGivesFifteenInputsAndTheAnalogReadings) {
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const testing::RunResult text = RunIt({"status", "--port", sim.portPath()});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("#15 АД2"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("АД1 "), std::string::npos);
+    const testing::RunResult json = RunIt({"status", "--port", sim.portPath(), "--json"});
+    EXPECT_EQ(json.code, 0);
+    EXPECT_NE(json.out.find("\"input\":15"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"analog\":{\"AD1\":"), std::string::npos);
+}
+
+TEST(Status, WatchRefreshesUntilCtrlC) {
+    Scratch scratch;
+    devsim::Simulator first;
+    devsim::Simulator second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    std::thread interrupter([] {
+        std::this_thread::sleep_for(1000ms);
+        InterruptFlag().store(true);
+    });
+    const testing::RunResult run = RunIt(
+        {"status", "--port", first.portPath(), "--port", second.portPath(), "--watch", "--json"});
+    interrupter.join();
+    EXPECT_EQ(run.code, kExitInterrupted);
+    // About every 300 ms: three or four readings of each device in a second.
+    for (const auto* sim : {&first, &second}) {
+        const int readings = Count(sim->requests(), link::CMD_STATUS);
+        EXPECT_GE(readings, 3);
+        EXPECT_LE(readings, 5);
+        std::size_t lines = 0;
+        for (auto at = run.out.find(sim->portPath() + ": {"); at != std::string::npos;
+             at = run.out.find(sim->portPath() + ": {", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, static_cast<std::size_t>(readings));
+    }
+}
+
+TEST(Status, NoDeviceGivesTheConsolesTextAndAPortWithoutDeviceItsReason) {
+    devsim::Simulator sim(WithFaults(devsim::DropReplies(link::CMD_STATUS, 0)));
+    ASSERT_TRUE(sim.ok());
+    const testing::RunResult silent = RunIt({"status", "--port", sim.portPath()});
+    EXPECT_EQ(silent.code, 1);
+    EXPECT_NE(silent.err.find("Устройство не отвечает!"), std::string::npos);
+    const testing::RunResult missing = RunIt({"status", "--port", "/dev/talveno-no-such-port"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("Can't open /dev/talveno-no-such-port: Порт не найден"),
+              std::string::npos)
+        << missing.err;
+}
+
+}  // namespace
+}  // namespace talveno::cli

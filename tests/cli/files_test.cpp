@@ -1,0 +1,281 @@
+// talveno-cli's file work: sound conversion (inputs made with sox), the
+// configuration's JSON form, and inputs it must refuse before sending anything.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+#include "audio_convert.h"
+#include "cli_run.h"
+#include "config_file.h"
+#include "config_json.h"
+#include "wav_files.h"
+#include "wav_message.h"
+
+namespace talveno::cli {
+namespace {
+
+using testing::RunIt;
+using testing::Scratch;
+
+// The samples of an accepted message file, and the tone they hold, counted
+// by upward zero crossings.
+struct Judged {
+    console::WavVerdict verdict = console::WavVerdict::TooShort;
+    std::uint32_t dataBytes = 0;
+    double hertz = 0;
+    int peak = 0;
+};
+
+Judged Judge(const std::string& path) {
+    Judged j;
+    const auto bytes = testing::FileBytes(path);
+    console::WavHeader header;
+    j.verdict = console::ReadWavHeader(bytes, header);
+    if (j.verdict == console::WavVerdict::Accepted) {
+        j.verdict = console::JudgeWavHeader(header);
+    }
+    j.dataBytes = header.dataSize;
+    int crossings = 0;
+    int previous = 0;
+    const std::size_t samples = std::min<std::size_t>(header.dataSize, bytes.size() - 44) / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::int16_t>(bytes[44 + 2 * i] | (bytes[45 + 2 * i] << 8));
+        if (previous < 0 && v >= 0) {
+            ++crossings;
+        }
+        previous = v;
+        j.peak = std::max(j.peak, std::abs(static_cast<int>(v)));
+    }
+    j.hertz = samples > 0 ? crossings * 8000.0 / static_cast<double>(samples) : 0;
+    return j;
+}
+
+struct SoundCase {
+    std::string name;
+    std::string file;  // the input's name; its extension picks the format
+    std::string sox;   // sox options for the output file
+    double seconds;
+    std::vector<std::string> options;
+    int exitCode;
+    std::uint32_t dataBytes;  // of the converted message
+    std::string message;      // in the error output when refused
+};
+
+void PrintTo(const SoundCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Conversion : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
+    if (!AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    const SoundCase& c = GetParam();
+    Scratch scratch;
+    const std::string in = scratch.path(c.file);
+    const std::string command = "sox -n " + c.sox + " '" + in + "' synth " +
+                                std::to_string(c.seconds) + " sine 1000 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = scratch.path("out.wav");
+    std::vector<std::string> args = {"convert", in, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const testing::RunResult run = RunIt(args);
+    ASSERT_EQ(run.code, c.exitCode) << run.err;
+    if (c.exitCode != 0) {
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        return;
+    }
+    const Judged j = Judge(out);
+    EXPECT_EQ(j.verdict, console::WavVerdict::Accepted);
+    EXPECT_EQ(testing::FileBytes(out).size(), 44U + j.dataBytes);
+    EXPECT_NEAR(static_cast<double>(j.dataBytes), c.dataBytes, 8);
+    EXPECT_NEAR(j.hertz, 1000, 5);
+    if (std::find(c.options.begin(), c.options.end(), "--normalize") != c.options.end()) {
+        EXPECT_GE(j.peak, 32000);
+    } else {
+        // Half of full scale; the resampler may move the samples off the
+        // crest, and lossy coding (Vorbis) may overshoot it a little.
+        EXPECT_GE(j.peak, 14500);
+        EXPECT_LE(j.peak, 17700);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sox, Conversion,
+    ::testing::Values(
+        SoundCase{"Stereo44k", "s.wav", "-r 44100 -c 2 -b 16", 1.0, {}, 0, 16000, ""},
+        SoundCase{
+            "EightBit", "u8.wav", "-r 22050 -c 1 -b 8 -e unsigned-integer", 1.0, {}, 0, 16000, ""},
+        SoundCase{"Float", "f.wav", "-r 48000 -c 1 -b 32 -e floating-point", 2.0, {}, 0, 32000, ""},
+        SoundCase{"TwentyFourBit", "24.wav", "-r 96000 -c 2 -b 24", 0.5, {}, 0, 8000, ""},
+        SoundCase{"Flac", "f.flac", "-r 16000 -c 1 -b 16", 3.0, {}, 0, 48000, ""},
+        SoundCase{"OggVorbis", "v.ogg", "-r 44100 -c 2", 1.0, {}, 0, 16000, ""},
+        SoundCase{"AlreadyAMessageNormalized",
+                  "m.wav",
+                  "-r 8000 -c 1 -b 16",
+                  4.0,
+                  {"--normalize"},
+                  0,
+                  64000,
+                  ""},
+        SoundCase{"FiveSecondsRefused",
+                  "long.wav",
+                  "-r 8000 -c 1 -b 16",
+                  5.0,
+                  {},
+                  2,
+                  0,
+                  "lasts 5.00 s, longer than the limit of 4.09 s"},
+        SoundCase{"FiveSecondsTrimmed",
+                  "long.wav",
+                  "-r 44100 -c 1 -b 16",
+                  5.0,
+                  {"--trim"},
+                  0,
+                  65532,
+                  ""}),
+    [](const auto& info) { return info.param.name; });
+
+// --- The configuration's JSON form ----------------------------------------------
+
+console::ConfigRecord SampleRecord() {
+    console::ConfigRecord r{};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        r[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    for (std::size_t s = 0; s < console::kConfigSensors; ++s) {
+        r[console::kSenseEnOffset + s] = s % 2 == 0 ? console::kFlagOn : 0;
+        r[console::kSenseActOffset + s] = s % 3 == 0 ? 0 : console::kFlagOn;
+    }
+    // The fixed bytes as the console writes them; everything else varies.
+    r[console::kRecordTagOffset] = console::kRecordTag;
+    r[console::kFillerOffset] = console::kFiller;
+    r[console::kFillerOffset + 1] = console::kFiller;
+    return console::OutgoingRecord(r);
+}
+
+TEST(ConfigJson, KlcToJsonAndBackKeepsEveryByte) {
+    Scratch scratch;
+    const console::ConfigRecord record = SampleRecord();
+    const std::string klc = scratch.path("a.klc");
+    const auto bytes = console::EncodeConfigFile(record, "01.02.2026");
+    testing_support::WriteFile(klc, {bytes.begin(), bytes.end()});
+    ASSERT_EQ(RunIt({"config", "convert", klc, scratch.path("a.json")}).code, 0);
+    ASSERT_EQ(RunIt({"config", "convert", scratch.path("a.json"), scratch.path("b.klc")}).code, 0);
+    const auto back = testing::FileBytes(scratch.path("b.klc"));
+    ASSERT_EQ(back.size(), console::kConfigFileSize);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), back.begin() + 128));
+    const testing::RunResult shown = RunIt({"config", "show", scratch.path("a.json")});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_NE(shown.out.find("message #01: sensors  14 and 126"), std::string::npos) << shown.out;
+}
+
+// --- Bad input: refused with its reason, exit 2, nothing sent ----------------------
+
+struct BadCase {
+    std::string name;
+    std::vector<std::string> args;  // "@x" stands for the scratch file x
+    std::string message;
+};
+
+void PrintTo(const BadCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+std::string JsonWith(const std::string& from, const std::string& to) {
+    std::string text = ConfigToJson(SampleRecord());
+    const auto at = text.find(from);
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
+    Scratch scratch;
+    testing::WriteText(scratch.path("text.wav"), "this is not a sound\n");
+    testing_support::WriteFile(scratch.path("ok.wav"),
+                               testing_support::WavBytes(testing_support::Ramp(100)));
+    testing_support::WriteFile(
+        scratch.path("stereo.wav"),
+        testing_support::WavBytes(testing_support::Ramp(100), {.channels = 2}));
+    testing::WriteText(scratch.path("short.klc"), std::string(150, 'M'));
+    testing::WriteText(scratch.path("sensor.json"),
+                       JsonWith("\"sensors\": [7,", "\"sensors\": [300,"));
+    testing::WriteText(scratch.path("level.json"),
+                       JsonWith("\"activeLevel\": 0", "\"activeLevel\": 2"));
+    testing::WriteText(scratch.path("broken.json"), "{ \"messages\": [");
+    std::vector<std::string> args;
+    for (const std::string& a : GetParam().args) {
+        std::string arg = a;
+        const auto at = arg.find('@');
+        if (at != std::string::npos) {
+            arg = arg.substr(0, at) + scratch.path(arg.substr(at + 1));
+        }
+        args.push_back(arg);
+    }
+    // No device is behind this port: a refusal must come before it is opened.
+    const testing::RunResult run = RunIt(args);
+    EXPECT_EQ(run.code, kExitUsage) << run.out << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Can't open"), std::string::npos) << run.err;
+}
+
+const std::string kNoPort = "/dev/talveno-no-such-port";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadInput,
+    ::testing::Values(
+        BadCase{
+            "MissingFile", {"load", "--port", kNoPort, "1=@gone.wav"}, "gone.wav: no such file"},
+        BadCase{"NotAudio", {"load", "--port", kNoPort, "1=@text.wav"}, "refused: no WAV header"},
+        BadCase{"NotAudioConverted",
+                {"load", "--port", kNoPort, "1=@text.wav", "--convert"},
+                "not a sound file"},
+        BadCase{"StereoWithoutConvert",
+                {"load", "--port", kNoPort, "1=@stereo.wav"},
+                "refused: not mono (--convert converts it)"},
+        BadCase{"NumberTooHigh",
+                {"load", "--port", kNoPort, "15=@ok.wav"},
+                "N must be a message number 0..14"},
+        BadCase{"NumberNotANumber",
+                {"load", "--port", kNoPort, "a=@ok.wav"},
+                "N must be a message number 0..14"},
+        BadCase{"NoNumber", {"load", "--port", kNoPort, "@ok.wav"}, "expected N=FILE"},
+        BadCase{"NumberTwice",
+                {"load", "--port", kNoPort, "3=@ok.wav", "3=@ok.wav"},
+                "message 3 is given twice"},
+        BadCase{"JsonFieldOutOfRange",
+                {"config", "write", "--port", kNoPort, "@sensor.json"},
+                "messages[0].sensors[0]: must be an integer 0..255"},
+        BadCase{"JsonLevel",
+                {"config", "write", "--port", kNoPort, "@level.json"},
+                "inputs[0].activeLevel: must be an integer 0..1"},
+        BadCase{"JsonBroken", {"config", "show", "@broken.json"}, "not JSON"},
+        BadCase{"ShortKlc",
+                {"config", "write", "--port", kNoPort, "@short.klc"},
+                "Неверный формат файла ! (shorter than 200 bytes)"},
+        BadCase{"ConvertMissing", {"convert", "@gone.flac", "@out.wav"}, "no such file"},
+        BadCase{"UnknownCommand", {"flash"}, "A subcommand is required"},
+        BadCase{"LoadWithoutPort", {"load", "1=@ok.wav"}, "--port is required"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BadInput, AHalfWrittenRecordIsNeverWritten) {
+    Scratch scratch;
+    const std::string json = scratch.path("c.json");
+    testing::WriteText(json, JsonWith("\"AD2\": ", "\"AD2\": -"));
+    const std::string klc = scratch.path("c.klc");
+    const testing::RunResult run = RunIt({"config", "convert", json, klc});
+    EXPECT_EQ(run.code, kExitUsage);
+    EXPECT_NE(run.err.find("thresholds.AD2: must be an integer 0..255"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(klc));
+}
+
+}  // namespace
+}  // namespace talveno::cli
