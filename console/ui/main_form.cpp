@@ -29,7 +29,10 @@ namespace {
 constexpr std::int32_t kBaudRate = 57600;
 constexpr int kClientWidth = 810;
 constexpr int kClientHeight = 570;
-constexpr int kPanelWidths[4] = {200, 200, 265, 150};
+// The port, the reply count, the link state and the clock. With the status
+// bar's gaps they must fit the window's 810 pixels; the clock's width is what
+// its text needs, the reply count and the link state need less than they had.
+constexpr int kPanelWidths[4] = {200, 180, 250, 150};
 constexpr int kPortChangePauseMs = 250;
 
 const QString kSimulatorName = QStringLiteral("Имитатор");
@@ -195,7 +198,9 @@ void TMainForm::mnPort3Click() {
 }
 
 void TMainForm::choosePort(const PortItem& chosen) {
-    if (ports_->isCurrent(chosen)) {
+    // The port in use again: nothing to do, unless it failed to open (an
+    // adapter plugged in again): then it is opened anew.
+    if (ports_->isCurrent(chosen) && session_->klcom() != nullptr && session_->klcom()->isOpen()) {
         ports_->keepCurrent();
         return;
     }
@@ -262,12 +267,33 @@ void TMainForm::RefreshStatusPage() {
 }
 
 void TMainForm::SetStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 4) {
-        panels_[panel]->setText(QString::fromStdString(text));
+    if (panel < 0 || panel >= 4) {
+        return;
     }
+    panelTexts_[panel] = QString::fromStdString(text);
+    QLabel* label = panels_[panel];
+    if (panel != kPortPanel) {
+        label->setText(panelTexts_[panel]);
+        return;
+    }
+    // A long port name (/dev/serial/by-id/...) is cut in its middle so that
+    // its state stays in sight; the whole name is the tooltip.
+    const QString& whole = panelTexts_[panel];
+    const qsizetype cut = whole.lastIndexOf(QStringLiteral(" - "));
+    const QString name = cut >= 0 ? whole.left(cut) : whole;
+    const QString state = cut >= 0 ? whole.mid(cut) : QString();
+    const QFontMetrics metrics(label->font());
+    const int room =
+        label->contentsRect().width() - 2 * label->margin() - 6 - metrics.horizontalAdvance(state);
+    label->setText(metrics.elidedText(name, Qt::ElideMiddle, room) + state);
+    label->setToolTip(name);
 }
 
 QString TMainForm::statusText(int panel) const {
+    return panel >= 0 && panel < 4 ? panelTexts_[panel] : QString();
+}
+
+QString TMainForm::shownStatusText(int panel) const {
     return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
 }
 

@@ -83,7 +83,9 @@ public:
     [[nodiscard]] link::TKLCOM* klcom() { return session_->klcom(); }
     [[nodiscard]] TLoadForm& loadForm() { return *loadForm_; }
     [[nodiscard]] QDateTime lastClockTime() const { return lastClockTime_; }
+    // A status bar panel's text as set; the port panel may show it shortened.
     [[nodiscard]] QString statusText(int panel) const;
+    [[nodiscard]] QString shownStatusText(int panel) const;
 
 protected:
     // FormClose.
@@ -109,6 +111,7 @@ private:
     LoadPage* pLoad_ = nullptr;
     ConfigPage* pConfig_ = nullptr;
     QLabel* panels_[4] = {};
+    QString panelTexts_[4];
     QTimer Tm_;
     PortMenu* ports_ = nullptr;
 

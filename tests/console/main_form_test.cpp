@@ -2,6 +2,7 @@
 // COM1..COM3 are pointed at a missing device or the simulator's line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
 #include <csignal>
 
 #include "clock_text.h"
@@ -88,15 +90,21 @@ TEST(MainForm, PortChangesAndTheClock) {
     EXPECT_TRUE(c.action("mnPort2")->isChecked());
     EXPECT_FALSE(c.action("mnPort1")->isChecked());
 
-    // The ticked item again: nothing happens.
+    // The ticked item again while its port failed: it is tried anew.
     c.action("mnPort2")->trigger();
-    EXPECT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes.size(), 2U);
     EXPECT_TRUE(c.action("mnPort2")->isChecked());
+    c.dialogs.boxes.clear();
 
     c.action("mnPort3")->trigger();
-    EXPECT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_TRUE(c.dialogs.boxes.empty());
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM3 - OK"));
     EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));
+
+    // The ticked item again while its port works: nothing happens.
+    c.action("mnPort3")->trigger();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_TRUE(c.action("mnPort3")->isChecked());
 
     // The exchange runs: the status page polls the device and counts replies.
     c.pages()->setCurrentIndex(0);
@@ -215,6 +223,64 @@ TEST(MainForm, AFoundPortSurvivesTheMenuOpeningDuringItsChange) {
     EXPECT_EQ(form.statusText(kPortPanel), found + QStringLiteral(" - OK"));
     EXPECT_TRUE(menu->actions().contains(chosen));
     EXPECT_TRUE(chosen->isChecked());
+    form.close();
+}
+
+// An adapter unplugged and plugged in again: choosing its ticked item opens
+// it anew.
+TEST(MainForm, AFailedPortOpensWhenChosenAgain) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    QTemporaryDir folder;
+    const std::string adapter = folder.filePath(QStringLiteral("ttyUSB0")).toStdString();
+    Console c(adapter);
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - ERROR"));
+
+    ASSERT_EQ(::symlink(device.portPath().c_str(), adapter.c_str()), 0);
+    c.dialogs.boxes.clear();
+    c.action("mnPort1")->trigger();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+    EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));
+    EXPECT_TRUE(c.action("mnPort1")->isChecked());
+    c.pages()->setCurrentIndex(0);
+    const auto before = c.form->state().ioCount;
+    EXPECT_TRUE(PumpUntil([&] { return c.form->state().ioCount > before; }, 5s));
+}
+
+// A long port name is cut in its middle so that its state shows; the four
+// panels fit the window.
+TEST(MainForm, LongPortNamesKeepTheirStateInSight) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    const QString name =
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    ConsoleOptions options;
+    options.port = name;
+    options.portPaths = {{name.toStdString(), device.portPath()}};
+    ScriptedDialogs dialogs;
+    TMainForm form(dialogs, options);
+    form.show();
+    EXPECT_EQ(form.statusText(kPortPanel), name + QStringLiteral(" - OK"));
+    const QString shown = form.shownStatusText(kPortPanel);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" - OK"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/dev/")));
+    auto* panel = form.findChild<QLabel*>(QStringLiteral("stBarPanel0"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->toolTip(), name);
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(shown), panel->contentsRect().width());
+
+    QWidget* bar = form.findChild<QWidget*>(QStringLiteral("stBar"));
+    ASSERT_NE(bar, nullptr);
+    int left = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto* p = form.findChild<QLabel*>(QStringLiteral("stBarPanel%1").arg(i));
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE(p->geometry().left(), left) << i;
+        left = p->geometry().right() + 1;
+    }
+    EXPECT_LE(left, bar->width());
     form.close();
 }
 
