@@ -54,6 +54,15 @@ bool IsFixedPort(const QSerialPortInfo& info) {
     return false;
 }
 
+// Windows gives its ports in the device namespace ("\\.\COM4"); people,
+// the menu and the status bar know them as COM4, and the serial layer opens
+// that name through the same namespace.
+QString PortDisplayName(const QSerialPortInfo& info) {
+    const QString deviceNamespace = QStringLiteral("\\\\.\\");
+    const QString location = info.systemLocation();
+    return location.startsWith(deviceNamespace) ? location.mid(deviceNamespace.size()) : location;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
@@ -236,7 +245,7 @@ void TMainForm::refreshOtherPorts() {
         if (IsFixedPort(info)) {
             continue;
         }
-        const QString name = info.systemLocation();
+        const QString name = PortDisplayName(info);
         const bool listed =
             std::any_of(otherPorts_.begin(), otherPorts_.end(),
                         [&](const PortItem& item) { return item.display == name; }) ||

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
 #include <cstdlib>
@@ -101,6 +102,29 @@ TEST_F(ConsoleWindow, OpensComOneAndPollsTheStatus) {
     EXPECT_TRUE(text(QStringLiteral("stBarPanel1")).startsWith(QStringLiteral(" I/O count: ")));
     EXPECT_NE(text(QStringLiteral("stBarPanel1")), QStringLiteral(" I/O count: 000000 "));
     EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// Below COM1..COM3 the menu lists the ports Windows has, by the names people
+// know them by; the device's port is one of them.
+TEST_F(ConsoleWindow, ListsTheSystemsPortsByTheirComNames) {
+    auto* menu = widget<QMenu>(QStringLiteral("mnPort"));
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();  // as when the operator opens it
+    QStringList names;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            names << action->text();
+        }
+    }
+    const std::string listed = names.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GE(names.size(), 4) << listed;
+    EXPECT_EQ(names.mid(0, 3),
+              (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")}))
+        << listed;
+    EXPECT_EQ(names.count(QString::fromStdString(port_)), 1) << listed;
+    for (const QString& name : names.mid(3)) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("COM"))) << listed;
+    }
 }
 
 TEST_F(ConsoleWindow, ReadsAndWritesTheConfiguration) {
