@@ -1,7 +1,8 @@
 # make run    installs what is missing, builds, starts the console
 # make test   installs what is missing, builds, runs every test headless
 # make test-asan   the same tests built with address and undefined-behaviour sanitizers
-# make test-windows   the Qt-free parts cross-built for Windows and tested under Wine
+# make test-windows   everything cross-built for Windows (static Qt) and tested under Wine
+# make package-windows   the Windows ZIP: build-win/package/TALVENO-1.0-windows-x64.zip
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -9,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DTALVENO_WERROR=ON (CI does this).
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test asan-build test-asan test-windows run bench clean
+.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows run bench clean
 
 all: build
 
@@ -30,9 +31,13 @@ asan-build: bootstrap
 test-asan: asan-build
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest -j$(JOBS) --output-on-failure
 
-# Builds in build-win, build-win-gtest and build-win-native (scripts/test-windows).
+# Builds in build-win, build-win-qt, build-win-gtest and build-win-native
+# (scripts/build-windows, scripts/test-windows).
 test-windows:
 	scripts/test-windows
+
+package-windows:
+	scripts/build-windows --target package-windows
 
 # The console on its built-in simulated device.
 run: build

@@ -1,18 +1,35 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compiler
-# (package g++-mingw-w64-x86-64). Only the Qt-free parts build this way:
+# (package g++-mingw-w64-x86-64) and a static Qt built for it
+# (scripts/test-windows unpacks one and passes its folder):
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DTALVENO_WITH_QT=OFF
+#         -DTALVENO_WINDOWS_QT=<qt folder>
+# Without TALVENO_WINDOWS_QT only the Qt-free parts build: add
+# -DTALVENO_WITH_QT=OFF.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TALVENO_MINGW_TRIPLE x86_64-w64-mingw32)
 # The "-posix" compiler: the default "-win32" one of GCC 12 has no std::mutex
-# or std::thread, which the serial layer and the tests use.
+# or std::thread, which the serial layer and the tests use; the Qt was built
+# with it too.
 set(CMAKE_C_COMPILER ${TALVENO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TALVENO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TALVENO_MINGW_TRIPLE}-windres)
 
+# CMake reads this file again for its own test projects; they need the Qt
+# folder as well.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVENO_WINDOWS_QT)
+
 set(CMAKE_FIND_ROOT_PATH /usr/${TALVENO_MINGW_TRIPLE})
+if(TALVENO_WINDOWS_QT)
+    # Qt's libraries and packages are looked for under the root path only;
+    # its code generators (moc, rcc, uic) are the build machine's, from
+    # Debian's qt6-base-dev of the same version.
+    list(APPEND CMAKE_FIND_ROOT_PATH ${TALVENO_WINDOWS_QT})
+    list(APPEND CMAKE_PREFIX_PATH ${TALVENO_WINDOWS_QT})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

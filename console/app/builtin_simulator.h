@@ -12,6 +12,10 @@ class BuiltInSimulator {
 public:
     virtual ~BuiltInSimulator() = default;
 
+    // Why this system cannot run it (Windows has no pseudo-terminals); empty
+    // where it can.
+    [[nodiscard]] static QString UnavailableReason();
+
     // Starts it; on failure returns nothing and says why in `error`.
     [[nodiscard]] static std::unique_ptr<BuiltInSimulator> Start(QString& error);
 

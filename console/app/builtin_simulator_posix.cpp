@@ -19,6 +19,10 @@ private:
 
 }  // namespace
 
+QString BuiltInSimulator::UnavailableReason() {
+    return {};
+}
+
 std::unique_ptr<BuiltInSimulator> BuiltInSimulator::Start(QString& error) {
     auto device = std::make_unique<devsim::Simulator>(devsim::SimulatorOptions{});
     if (!device->ok()) {

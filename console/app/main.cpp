@@ -27,6 +27,16 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     QtUserDialogs dialogs;
+    if (parser.isSet(simulator)) {
+        // Asked for and impossible here: said plainly, rather than a console
+        // that quietly opens COM1 instead.
+        const QString why = BuiltInSimulator::UnavailableReason();
+        if (!why.isEmpty()) {
+            dialogs.showMessage(QStringLiteral("TALVENO"), QStringLiteral("Имитатор не запущен."),
+                                BoxIcon::Error, why);
+            return 1;
+        }
+    }
     SingleInstance instance(kCaption);
     if (!instance.acquire()) {
         dialogs.showMessage(QStringLiteral(" Внимание: "),

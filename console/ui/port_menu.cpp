@@ -25,13 +25,22 @@ bool IsFixedPort(const QSerialPortInfo& info) {
     return false;
 }
 
+// Windows gives its ports in the device namespace ("\\.\COM4"); people,
+// the menu and the status bar know them as COM4, and the serial layer opens
+// that name through the same namespace.
+QString PortDisplayName(const QSerialPortInfo& info) {
+    const QString deviceNamespace = QStringLiteral("\\\\.\\");
+    const QString location = info.systemLocation();
+    return location.startsWith(deviceNamespace) ? location.mid(deviceNamespace.size()) : location;
+}
+
 }  // namespace
 
 std::vector<QString> SystemSerialPorts() {
     std::vector<QString> names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (!IsFixedPort(info)) {
-            names.push_back(info.systemLocation());
+            names.push_back(PortDisplayName(info));
         }
     }
     return names;

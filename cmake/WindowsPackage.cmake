@@ -1,0 +1,24 @@
+# `package-windows`: the ZIP a Windows user unpacks and runs. Included at the
+# end of the top-level list, so that every program target exists by then.
+set(TALVENO_PACKAGE_NAME TALVENO-${PROJECT_VERSION}-windows-x64)
+set(package_arguments
+    -DPROJECT_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DVERSION=${PROJECT_VERSION}
+    -DQT_VERSION=${Qt6_VERSION}
+    -DNAME=${TALVENO_PACKAGE_NAME}
+    -DOUT=${CMAKE_BINARY_DIR}/package
+    -DSTRIP=${CMAKE_STRIP}
+    -DQT_LICENSES=${TALVENO_WINDOWS_QT}/LICENSES
+    -DCONSOLE=$<TARGET_FILE:talveno>)
+set(package_programs talveno)
+# The command-line tool, once the project has one.
+if(TARGET talveno-cli)
+    list(APPEND package_arguments -DCLI=$<TARGET_FILE:talveno-cli>)
+    list(APPEND package_programs talveno-cli)
+endif()
+add_custom_target(package-windows
+    COMMAND ${CMAKE_COMMAND} ${package_arguments}
+            -P ${PROJECT_SOURCE_DIR}/cmake/make_windows_package.cmake
+    DEPENDS ${package_programs}
+    COMMENT "Packing ${TALVENO_PACKAGE_NAME}.zip"
+    VERBATIM)
