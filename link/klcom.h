@@ -71,7 +71,6 @@ public:
     [[nodiscard]] bool linkEnabled() const { return linkEnabled_; }
     [[nodiscard]] bool workerActive() const;
     [[nodiscard]] SerialPort& port() { return port_; }
-    [[nodiscard]] TxStaging& staging() { return staging_; }
     [[nodiscard]] std::span<const std::uint8_t> rxFrame() const {
         return {rxFrame_.data(), rxLength_};
     }
@@ -85,7 +84,6 @@ private:
     ExchangeClient& client_;
     PortNameMap names_;
     QObject handOffContext_;
-    std::unique_ptr<TCOMport> worker_;
     std::string errorText_;
     PortError errorDetail_;
     SerialPort port_;
@@ -97,6 +95,9 @@ private:
     std::array<std::uint8_t, kStagingSize> rxFrame_{};
     std::size_t rxLength_ = 0;
     TxStaging staging_;
+    // Last, and started at the end of the constructor: everything the worker
+    // reaches through this object exists before its thread runs.
+    std::unique_ptr<TCOMport> worker_;
 };
 
 }  // namespace talveno::link
