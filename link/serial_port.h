@@ -60,7 +60,8 @@ public:
     // Aborts transfers under way and empties both driver queues.
     void purge();
 
-    // Keeps the port's present settings, to be put back by restoreSettings().
+    // Keeps the port's present settings, the DTR and RTS lines included, to be
+    // put back by restoreSettings().
     void saveSettings();
     void restoreSettings();
 
