@@ -1,18 +1,25 @@
 // Keeping FLASH and configuration across runs, the WAV export of a written
 // message, and the program's --link mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "config_record.h"
 #include "frames.h"
 #include "program.h"
+#include "pseudo_terminal.h"
 #include "raw_console.h"
+#include "serial_port.h"
 #include "simulator.h"
 #include "state_store.h"
 #include "wav_export.h"
@@ -139,6 +146,78 @@ TEST_F(StateFolder, ExportOfANeverWrittenMessageIsEmpty) {
     ASSERT_EQ(ExportMessageWav(folder_, 0, wav), "");
     EXPECT_EQ(ReadFile(wav).size(), 44U);
     EXPECT_NE(ExportMessageWav(folder_, 15, wav), "");
+}
+
+TEST_F(StateFolder, ExportFromAFolderThatIsNotThereFails) {
+    const fs::path wav = fs::temp_directory_path() /
+                         ("talveno-devsim-export-" + std::to_string(::getpid()) + ".wav");
+    const std::string error = ExportMessageWav(folder_, 0, wav);
+    EXPECT_NE(error.find("no state folder"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(wav));
+}
+
+// A damaged record is refused from a file as it is from the line.
+TEST_F(StateFolder, AConfigurationWithABadChecksumIsNotTaken) {
+    fs::create_directories(folder_);
+    ConfigRecord record = DefaultConfigRecord();
+    record[kAnalogThresholdOffset] = 42;
+    SealConfigRecord(record);
+    record[kAnalogThresholdOffset] = 43;
+    std::ofstream(StateStore(folder_).configFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(record.data()), record.size());
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.log = [&](std::string_view line) { notes.emplace_back(line); };
+    Simulator sim(options);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    EXPECT_EQ(sim.config(), DefaultConfigRecord());
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_NE(notes[0].find("checksum"), std::string::npos) << notes[0];
+}
+
+// Files that are no plain files (a symbolic link loop, a FIFO with no writer)
+// are reported and left aside, without an abort and without waiting.
+TEST_F(StateFolder, StateFilesThatAreNoPlainFilesAreLeftAside) {
+    fs::create_directories(folder_);
+    const StateStore store(folder_);
+    fs::create_symlink(store.sectorFile(2).filename(), store.sectorFile(2));
+    ASSERT_EQ(::mkfifo(store.configFile().c_str(), 0600), 0);
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.log = [&](std::string_view line) { notes.emplace_back(line); };
+    auto started = std::async(std::launch::async, [&] {
+        Simulator sim(options);
+        return sim.ok() && sim.config() == DefaultConfigRecord() &&
+               sim.sector(2) == Bytes(65536, 0xFF);
+    });
+    if (started.wait_for(5s) != std::future_status::ready) {
+        // Lets a reader stuck on the FIFO go, so the test ends in a failure.
+        const int fd = ::open(store.configFile().c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the simulator waits on its state files";
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    EXPECT_TRUE(started.get());
+    ASSERT_EQ(notes.size(), 2U);
+    EXPECT_NE(notes[0].find("sector-02.bin"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("not a regular file"), std::string::npos) << notes[1];
+    const fs::path wav = folder_ / "m.wav";
+    EXPECT_NE(ExportMessageWav(folder_, 2, wav), "");
+}
+
+TEST_F(StateFolder, AFolderThatCannotBeUsedIsRefusedPlainly) {
+    fs::create_directories(folder_);
+    const fs::path loop = folder_ / "loop";
+    fs::create_symlink("loop", loop);
+    SimulatorOptions options;
+    options.stateDir = loop.string();
+    Simulator sim(options);
+    EXPECT_FALSE(sim.ok());
+    EXPECT_NE(sim.error().find(loop.string()), std::string::npos) << sim.error();
+    EXPECT_NE(ExportMessageWav(loop, 0, folder_ / "m.wav"), "");
 }
 
 TEST_F(StateFolder, LinkModeServesThroughTheLinkAndRemovesItOnStop) {
