@@ -220,6 +220,141 @@ TEST_F(StateFolder, AFolderThatCannotBeUsedIsRefusedPlainly) {
     EXPECT_NE(ExportMessageWav(loop, 0, folder_ / "m.wav"), "");
 }
 
+// A save that failed is done later: at the next quiet moment of the line, or
+// when the device stops. The failure is made by a folder in the way of the
+// temporary file a save writes.
+class FailedSave : public StateFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedSave, IsDoneLater) {
+    const bool atExit = GetParam();
+    fs::create_directories(folder_);
+    const StateStore store(folder_);
+    const fs::path blocker = store.sectorFile(4).string() + ".tmp";
+    fs::create_directories(blocker);
+    std::mutex notesMutex;
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.eraseTime = 1ms;
+    options.log = [&](std::string_view line) {
+        std::lock_guard lock(notesMutex);
+        notes.emplace_back(line);
+    };
+    {
+        Simulator sim(options);
+        ASSERT_TRUE(sim.ok()) << sim.error();
+        RawConsole console(sim.portPath());
+        ASSERT_TRUE(console.ok());
+        ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
+        ASSERT_TRUE(console.exchange(link::CMD_SECTOR_ERASE, 4));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::lock_guard lock(notesMutex);
+                return !notes.empty();
+            },
+            3s));
+        EXPECT_NE(notes[0].find("cannot save sector 4"), std::string::npos) << notes[0];
+        EXPECT_FALSE(fs::exists(store.sectorFile(4)));
+        fs::remove(blocker);
+        if (!atExit) {
+            // No more traffic: the quiet line alone brings the retry.
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(store.sectorFile(4)); }, 5s));
+        }
+    }
+    ASSERT_TRUE(fs::exists(store.sectorFile(4)));
+    EXPECT_EQ(ReadFile(store.sectorFile(4)), Bytes(65536, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(State, FailedSave, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AtExit" : "AtTheNextQuietMoment";
+                         });
+
+// --port leaves the port's settings as it found them.
+TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    {
+        const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        tio.c_cflag |= CRTSCTS;
+        tio.c_iflag |= IXON;
+        tio.c_lflag |= ICANON | ECHO;
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+        ::close(fd);
+    }
+    ProgramOptions options;
+    options.mode = ProgramMode::Port;
+    options.portName = pty.slavePath();
+    options.simulator.log = [](std::string_view) {};
+    std::atomic<bool> stop{false};
+    int status = -1;
+    std::thread program([&] { status = RunProgram(options, stop); });
+    std::this_thread::sleep_for(300ms);
+    stop = true;
+    program.join();
+    EXPECT_EQ(status, 0);
+    link::SerialPort after;
+    ASSERT_TRUE(after.open(pty.slavePath()));
+    const auto settings = after.currentSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+    EXPECT_FALSE(settings->raw);
+}
+
+TEST_F(StateFolder, ASecondProgramOnTheSameLinkRefuses) {
+    fs::create_directories(folder_);
+    const fs::path link = folder_ / "port";
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    ProgramOptions options;
+    options.mode = ProgramMode::Link;
+    options.linkPath = link.string();
+    options.simulator.log = [&](std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    };
+    std::atomic<bool> stop{false};
+    int status = -1;
+    std::thread first([&] { status = RunProgram(options, stop); });
+    const bool linked = WaitUntil([&] { return fs::is_symlink(fs::symlink_status(link)); }, 3s);
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+
+    std::string refusal;
+    ProgramOptions second = options;
+    second.simulator.log = [&](std::string_view line) { refusal = line; };
+    // Refuses at once; one that took the path over would serve until stopped.
+    std::atomic<bool> stopSecond{false};
+    std::atomic<bool> secondEnded{false};
+    std::thread watchdog([&] {
+        (void)WaitUntil([&] { return secondEnded.load(); }, 3s);
+        stopSecond = true;
+    });
+    EXPECT_EQ(RunProgram(second, stopSecond), 1);
+    secondEnded = true;
+    watchdog.join();
+    EXPECT_NE(refusal.find("another talveno-devsim"), std::string::npos) << refusal;
+    // The first one's link still leads to its own line.
+    EXPECT_EQ(fs::read_symlink(link, error), target);
+    if (linked) {
+        RawConsole console(link.string());
+        EXPECT_TRUE(console.exchange(link::CMD_REMOTE_MODE));
+    }
+    stop = true;
+    first.join();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(status, 0);
+    // Once the first has ended, the path is free again.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
 TEST_F(StateFolder, LinkModeServesThroughTheLinkAndRemovesItOnStop) {
     fs::create_directories(folder_);
     const fs::path link = folder_ / "port";
