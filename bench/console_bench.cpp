@@ -197,9 +197,10 @@ int Load(bool pace) {
     // handler's next pump: the handler sleeps 50 ms between pumps, and the
     // worker's hand-offs run only then. That is the design's pace; what the
     // implementation adds is the work it does, which the CPU time shows.
-    std::printf("  own work:             CPU %.2f s = %.1f %% of the batch (goal < 5 %%); the rest "
-                "is the design's pauses and waits\n",
-                cpu, 100.0 * cpu / wall);
+    std::printf(
+        "  own work:             CPU %.2f s = %.1f %% of the batch (goal < 5 %%); the rest "
+        "is the design's pauses and waits\n",
+        cpu, 100.0 * cpu / wall);
     form.close();
     return ok ? 0 : 1;
 }

@@ -164,38 +164,44 @@ const Bytes kRequest = Frame(link::CMD_CONFIG_READ, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cycle, CycleOrder,
-    testing::Values(
-        OrderRow{"IdleCycleTouchesNothingButPublishes", {false, false}, {{0, kAck}}, {{0, kRequest}},
-                 "L|L", 0},
-        OrderRow{"NothingStagedNothingWritten", {true, true}, {}, {}, "QCL|QCL", 0},
-        OrderRow{"RequestWrittenAndDrainedInItsOwnCycle",
-                 {true, true, true},
-                 {},
-                 {{1, kRequest}},
-                 "QCL|QCWFL|QCL",
-                 0},
-        OrderRow{"TwoFramesOfACycleComeBeforeItsCollectRequest",
-                 {true},
-                 {{0, [] {
-                       Bytes b = kAck;
-                       b.insert(b.end(), kStatus.begin(), kStatus.end());
-                       return b;
-                   }()}},
-                 {{0, kRequest}},
-                 "QDDCWFL",
-                 2},
-        OrderRow{"AFrameOverThreeCyclesIsDeliveredInTheLast",
-                 {true, true, true, true},
-                 {{0, Part(kStatus, 0, 65)}, {1, Part(kStatus, 65, 130)}, {2, Part(kStatus, 130, 196)}},
-                 {},
-                 "QCL|QCL|QDCL|QCL",
-                 1},
-        OrderRow{"BytesQueuedWhileIdleWaitForTheFirstActiveCycle",
-                 {false, true},
-                 {{0, kAck}},
-                 {},
-                 "L|QDCL",
-                 1}),
+    testing::Values(OrderRow{"IdleCycleTouchesNothingButPublishes",
+                             {false, false},
+                             {{0, kAck}},
+                             {{0, kRequest}},
+                             "L|L",
+                             0},
+                    OrderRow{"NothingStagedNothingWritten", {true, true}, {}, {}, "QCL|QCL", 0},
+                    OrderRow{"RequestWrittenAndDrainedInItsOwnCycle",
+                             {true, true, true},
+                             {},
+                             {{1, kRequest}},
+                             "QCL|QCWFL|QCL",
+                             0},
+                    OrderRow{"TwoFramesOfACycleComeBeforeItsCollectRequest",
+                             {true},
+                             {{0,
+                               [] {
+                                   Bytes b = kAck;
+                                   b.insert(b.end(), kStatus.begin(), kStatus.end());
+                                   return b;
+                               }()}},
+                             {{0, kRequest}},
+                             "QDDCWFL",
+                             2},
+                    OrderRow{"AFrameOverThreeCyclesIsDeliveredInTheLast",
+                             {true, true, true, true},
+                             {{0, Part(kStatus, 0, 65)},
+                              {1, Part(kStatus, 65, 130)},
+                              {2, Part(kStatus, 130, 196)}},
+                             {},
+                             "QCL|QCL|QDCL|QCL",
+                             1},
+                    OrderRow{"BytesQueuedWhileIdleWaitForTheFirstActiveCycle",
+                             {false, true},
+                             {{0, kAck}},
+                             {},
+                             "L|QDCL",
+                             1}),
     [](const testing::TestParamInfo<OrderRow>& info) { return info.param.name; });
 
 TEST(LinkCycle, TheFrameDeliveredIsTheOneAssembled) {
@@ -281,8 +287,8 @@ TEST(LinkCycle, AReadThatFindsNothingEndsTheCyclesReading) {
 
 struct SilenceRow {
     const char* name;
-    int silentActive;    // active cycles with nothing queued after the partial frame
-    int idleBetween;     // idle cycles in the middle of that silence
+    int silentActive;  // active cycles with nothing queued after the partial frame
+    int idleBetween;   // idle cycles in the middle of that silence
     bool keptWhenInputComes;
 };
 

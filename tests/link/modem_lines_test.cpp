@@ -32,8 +32,7 @@ int DeviceLines(dev_t device) {
 }
 
 bool IsModemRequest(unsigned long request) {
-    return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS ||
-           request == TIOCMBIC;
+    return request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
 }
 
 }  // namespace
@@ -106,11 +105,13 @@ TEST_P(ModemLines, HeldInactiveThenPutBack) {
     port.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SerialPort, ModemLines,
-    testing::Values(LinesRow{"BothRaised", TIOCM_DTR | TIOCM_RTS}, LinesRow{"OnlyDtr", TIOCM_DTR},
-                    LinesRow{"OnlyRts", TIOCM_RTS}, LinesRow{"NoneRaised", 0}),
-    [](const testing::TestParamInfo<LinesRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SerialPort, ModemLines,
+                         testing::Values(LinesRow{"BothRaised", TIOCM_DTR | TIOCM_RTS},
+                                         LinesRow{"OnlyDtr", TIOCM_DTR},
+                                         LinesRow{"OnlyRts", TIOCM_RTS}, LinesRow{"NoneRaised", 0}),
+                         [](const testing::TestParamInfo<LinesRow>& info) {
+                             return info.param.name;
+                         });
 
 // A port whose lines could not be read gets none written back.
 TEST(SerialPortModemLines, NothingPutBackWithoutASave) {
