@@ -32,9 +32,10 @@ using PortNameMap = std::function<std::string(const std::string&)>;
 class TKLCOM {
 public:
     // Creates the worker and starts its thread (idle) once everything else
-    // here is built; leaves the port closed and the link disabled. `client` receives frames and is asked for requests; it must
-    // outlive this object. Port names go through `names` (SystemPortName
-    // unless given). Takes about 400 ms.
+    // here is built; leaves the port closed and the link disabled. `client`
+    // receives frames and is asked for requests; it must outlive this object.
+    // Port names go through `names` (SystemPortName unless given). Takes
+    // about 400 ms.
     explicit TKLCOM(ExchangeClient& client, PortNameMap names = {});
     // Disables the link, stops the worker and waits for it, serving its last
     // hand-offs without calling the client, then puts back the settings the
