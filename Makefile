@@ -3,6 +3,8 @@
 # make test-asan   the same tests built with address and undefined-behaviour sanitizers
 # make test-windows   everything cross-built for Windows (static Qt) and tested under Wine
 # make package-windows   the Windows ZIP: build-win/package/TALVENO-1.0-windows-x64.zip
+# make format-check   every C++ file against .clang-format (make format rewrites them)
+# make tidy   clang-tidy with .clang-tidy over the build's compile commands
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,7 +12,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DTALVENO_WERROR=ON (CI does this).
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows run bench clean
+.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows run bench clean \
+        format-check format tidy
 
 all: build
 
@@ -38,6 +41,25 @@ test-windows:
 
 package-windows:
 	scripts/build-windows --target package-windows
+
+# Every C++ file git knows, so a build folder or a stray file never counts.
+CXX_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+format-check:
+	@scripts/bootstrap lint
+	clang-format --dry-run --Werror $(CXX_FILES)
+
+format:
+	@scripts/bootstrap lint
+	clang-format -i $(CXX_FILES)
+
+# The folders whose sources clang-tidy checks (headers follow .clang-tidy's
+# HeaderFilterRegex). Needs a configured build for compile_commands.json.
+TIDY_DIRS ?= link devsim console
+tidy: build
+	@scripts/bootstrap lint
+	run-clang-tidy -p $(BUILD) -j$(JOBS) -quiet \
+	    '^$(CURDIR)/($(shell echo $(TIDY_DIRS) | tr ' ' '|'))/'
 
 # The console on its built-in simulated device.
 run: build

@@ -24,6 +24,9 @@ constexpr auto kPartialFrameSilence = std::chrono::milliseconds(200);
 // The FLASH is saved once the line has rested this long (a load writes 256
 // pages in a row; saving after each would write the sector 256 times).
 constexpr auto kSaveAfterQuiet = std::chrono::milliseconds(250);
+// A save that failed is tried again no sooner than this, so a full disk is
+// not hammered (nor the log filled) every poll.
+constexpr auto kSaveRetry = std::chrono::milliseconds(1000);
 constexpr auto kPollSlice = std::chrono::milliseconds(10);
 constexpr std::size_t kMaxLoggedRequests = 100'000;
 
@@ -71,7 +74,7 @@ DeviceServer::DeviceServer(SimulatorOptions options) : options_(std::move(option
 }
 
 DeviceServer::~DeviceServer() {
-    saveChanges();
+    (void)saveChanges();
 }
 
 void DeviceServer::serve(DeviceLine& line, const std::atomic<bool>& stop) {
@@ -80,6 +83,7 @@ void DeviceServer::serve(DeviceLine& line, const std::atomic<bool>& stop) {
     auto lastByteAt = Clock::now();
     auto takenUntil = lastByteAt;  // when the paced line has delivered the bytes so far
     bool unsaved = false;
+    auto saveNotBefore = lastByteAt;
     while (!stop.load() && line.up()) {
         incoming.clear();
         if (!line.receive(incoming, kPollSlice)) {
@@ -91,9 +95,9 @@ void DeviceServer::serve(DeviceLine& line, const std::atomic<bool>& stop) {
             if (assembler.held() > 0 && now - lastByteAt > kPartialFrameSilence) {
                 assembler.dropPartial();
             }
-            if (unsaved && now - lastByteAt > kSaveAfterQuiet) {
-                saveChanges();
-                unsaved = false;
+            if (unsaved && now - lastByteAt > kSaveAfterQuiet && now >= saveNotBefore) {
+                unsaved = !saveChanges();
+                saveNotBefore = now + kSaveRetry;
             }
             continue;
         }
@@ -151,7 +155,9 @@ void DeviceServer::serveFrame(DeviceLine& line, std::span<const std::uint8_t> fr
     }
     if (changedConfig && store_) {
         if (const auto error = store_->saveConfig(*changedConfig); !error.empty()) {
-            log("cannot save the configuration: " + error);
+            log("cannot save the configuration: " + error + "; trying again later");
+            std::lock_guard lock(mutex_);
+            configToSave_ = true;
         }
     }
 
@@ -247,32 +253,46 @@ void DeviceServer::letTimePass(Clock::time_point now) {
     }
 }
 
-void DeviceServer::saveChanges() {
+bool DeviceServer::saveChanges() {
     if (!store_) {
-        return;
+        return true;
     }
     std::vector<std::pair<int, std::vector<std::uint8_t>>> sectors;
     std::optional<ConfigRecord> config;
     {
         std::lock_guard lock(mutex_);
         for (const int s : device_.flash().takeChangedSectors()) {
+            sectorsToSave_.insert(s);
+        }
+        for (const int s : sectorsToSave_) {
             const auto image = device_.flash().sector(s);
             sectors.emplace_back(s, std::vector<std::uint8_t>(image.begin(), image.end()));
         }
-        if (device_.takeConfigChanged()) {
+        if (device_.takeConfigChanged() || configToSave_) {
             config = device_.config();
         }
     }
+    bool allSaved = true;
+    std::set<int> failed;
     for (const auto& [s, image] : sectors) {
         if (const auto error = store_->saveSector(s, image); !error.empty()) {
             log("cannot save sector " + std::to_string(s) + ": " + error);
+            failed.insert(s);
+            allSaved = false;
         }
     }
+    bool configFailed = false;
     if (config) {
         if (const auto error = store_->saveConfig(*config); !error.empty()) {
             log("cannot save the configuration: " + error);
+            configFailed = true;
+            allSaved = false;
         }
     }
+    std::lock_guard lock(mutex_);
+    sectorsToSave_ = std::move(failed);
+    configToSave_ = configFailed;
+    return allSaved;
 }
 
 void DeviceServer::record(const LoggedRequest& entry) {

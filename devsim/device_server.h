@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,7 +72,9 @@ private:
     [[nodiscard]] bool sendPaced(DeviceLine& line, std::span<const std::uint8_t> bytes,
                                  const std::atomic<bool>& stop);
     void letTimePass(std::chrono::steady_clock::time_point now);
-    void saveChanges();
+    // Saves what changed and what failed to save before; true when nothing
+    // is left unsaved.
+    bool saveChanges();
     void record(const LoggedRequest& entry);
     void log(const std::string& line) const;
     [[nodiscard]] std::chrono::duration<double> sinceStart() const;
@@ -88,6 +91,10 @@ private:
     Device device_;
     FaultInjector injector_;
     std::deque<LoggedRequest> requests_;
+    // Changes whose save failed (a full disk), tried again at the next quiet
+    // moment and at exit.
+    std::set<int> sectorsToSave_;
+    bool configToSave_ = false;
 };
 
 }  // namespace talveno::devsim

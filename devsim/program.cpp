@@ -1,5 +1,11 @@
 #include "program.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -42,8 +48,47 @@ void RemoveLink(const fs::path& link, const std::string& target) {
     }
 }
 
+// Held for as long as this program serves on a link path: a lock on a file
+// beside the link, so that a second program asked for the same path refuses
+// instead of taking it over. The lock goes with the process, also when it is
+// killed.
+class LinkClaim {
+public:
+    explicit LinkClaim(const fs::path& link) : path_(link.string() + ".lock") {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) {
+            error_ = "cannot create " + path_ + ": " + std::strerror(errno);
+        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            error_ = link.string() + " is served by another talveno-devsim; not taken over";
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~LinkClaim() {
+        if (fd_ >= 0) {
+            ::unlink(path_.c_str());
+            ::close(fd_);
+        }
+    }
+    LinkClaim(const LinkClaim&) = delete;
+    LinkClaim& operator=(const LinkClaim&) = delete;
+
+    // Empty when the path is ours.
+    [[nodiscard]] const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
+
 int RunLink(const ProgramOptions& options, const std::atomic<bool>& stop) {
     const LogSink& log = options.simulator.log;
+    const LinkClaim claim(options.linkPath);
+    if (!claim.error().empty()) {
+        log(claim.error());
+        return 1;
+    }
     Simulator simulator(options.simulator);
     if (!simulator.ok()) {
         log(simulator.error());
@@ -66,19 +111,29 @@ int RunPort(const ProgramOptions& options, const std::atomic<bool>& stop) {
     const LogSink& log = options.simulator.log;
     link::SerialPort port;
     const std::string name = link::SystemPortName(options.portName);
-    if (!port.open(name) || !port.applyLineSettings(57600)) {
+    if (!port.open(name)) {
         log("cannot use " + name + ": " + port.lastError().osText);
+        return 1;
+    }
+    // The port goes back as it was found, as the console leaves it.
+    port.saveSettings();
+    if (!port.applyLineSettings(57600)) {
+        log("cannot use " + name + ": " + port.lastError().osText);
+        port.restoreSettings();
         return 1;
     }
     port.setTimeouts();
     DeviceServer server(options.simulator);
     if (!server.error().empty()) {
         log(server.error());
+        port.restoreSettings();
         return 1;
     }
     SerialPortLine line(port);
     log("serving on " + name + " at 57600 baud; Ctrl+C ends");
     server.serve(line, stop);
+    // Closed by the hang-up fault: nothing left to put back.
+    port.restoreSettings();
     return 0;
 }
 

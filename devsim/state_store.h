@@ -5,7 +5,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,21 +19,25 @@ class StateStore {
 public:
     explicit StateStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // Creates the folder when missing. Empty on success, else why not.
+    // Creates the folder when missing. Empty on success, else why not (not a
+    // folder, or one that cannot be looked into).
     [[nodiscard]] std::string prepare() const;
 
     // Puts what was kept into `device`. Returns notes about files that were
-    // there but could not be used (wrong size, unreadable); those parts stay
-    // as a new device has them.
+    // there but could not be used (wrong size, not a regular file, unreadable,
+    // a configuration whose checksum does not match); those parts stay as a
+    // new device has them. Never waits on a file (a FIFO is refused, not
+    // opened for reading).
     [[nodiscard]] std::vector<std::string> restore(Device& device) const;
 
     // Empty on success, else why not.
     [[nodiscard]] std::string saveSector(int sector, std::span<const std::uint8_t> image) const;
     [[nodiscard]] std::string saveConfig(const ConfigRecord& record) const;
 
-    // The kept image of a sector: nothing when there is no file; a file of
-    // the wrong size is not taken.
-    [[nodiscard]] std::optional<std::vector<std::uint8_t>> loadSector(int sector) const;
+    // Fills `image` with the kept image of a sector, an erased one when there
+    // is no file. Empty on success, else why the file that is there cannot be
+    // taken (`image` then unchanged).
+    [[nodiscard]] std::string loadSector(int sector, std::vector<std::uint8_t>& image) const;
 
     [[nodiscard]] std::filesystem::path sectorFile(int sector) const;
     [[nodiscard]] std::filesystem::path configFile() const { return folder_ / "config.bin"; }

@@ -1,6 +1,7 @@
 #include "wav_export.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "atomic_file.h"
 #include "flash_memory.h"
@@ -68,14 +69,17 @@ std::string ExportMessageWav(const std::filesystem::path& stateFolder, int messa
     if (message < 0 || message >= kSectorCount) {
         return "no message " + std::to_string(message) + " (0..14)";
     }
+    // A folder that is not there holds no message; exporting an empty one
+    // would look like success.
+    std::error_code error;
+    if (!std::filesystem::is_directory(stateFolder, error)) {
+        return "no state folder " + stateFolder.string() +
+               (error ? ": " + error.message() : std::string());
+    }
     const StateStore store(stateFolder);
-    std::vector<std::uint8_t> image(kSectorSize, kErasedByte);
-    if (std::filesystem::exists(store.sectorFile(message))) {
-        auto kept = store.loadSector(message);
-        if (!kept) {
-            return store.sectorFile(message).string() + " is not a 65536-byte sector";
-        }
-        image = std::move(*kept);
+    std::vector<std::uint8_t> image;
+    if (auto problem = store.loadSector(message, image); !problem.empty()) {
+        return problem;
     }
     return WriteFileAtomically(file, MessageWav(StoredSamples(image)));
 }

@@ -40,8 +40,8 @@ inline constexpr std::uint16_t kBitsPerSample = 16;
 [[nodiscard]] std::vector<std::uint8_t> MessageWav(std::span<const std::uint8_t> samples);
 
 // Writes message `message` (0..14) as kept in the state folder to `file`.
-// Empty on success, else why not. A sector never written gives a WAV
-// without samples.
+// Empty on success, else why not (no such folder, a sector file that cannot
+// be taken). A sector never written gives a WAV without samples.
 [[nodiscard]] std::string ExportMessageWav(const std::filesystem::path& stateFolder, int message,
                                            const std::filesystem::path& file);
 

@@ -6,9 +6,57 @@
 
 namespace talveno::link {
 
-TCOMport::TCOMport(TKLCOM& owner) : owner_(owner) {
-    start();
-}
+// The serial port, with the gate passed before every call.
+class TCOMport::GatedPort final : public CyclePort {
+public:
+    GatedPort(TCOMport& worker, SerialPort& port) : worker_(worker), port_(port) {}
+
+    std::optional<std::size_t> queuedBytes() override {
+        worker_.passGate();
+        return port_.queuedBytes();
+    }
+    std::optional<std::uint8_t> readByte() override {
+        worker_.passGate();
+        return port_.readByte();
+    }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        worker_.passGate();
+        return port_.write(bytes);
+    }
+    bool drain() override { return port_.drain(); }
+
+private:
+    TCOMport& worker_;
+    SerialPort& port_;
+};
+
+// The thread's side of the cycle: its priority, its pauses and the hand-offs
+// to the owner on the main thread.
+class TCOMport::Host final : public CycleHost {
+public:
+    explicit Host(TCOMport& worker) : worker_(worker) {}
+
+    void setUrgent(bool urgent) override {
+        worker_.setPriority(urgent ? QThread::TimeCriticalPriority : QThread::NormalPriority);
+    }
+    void pause(int milliseconds) override {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+    void DeliverFrame() override {
+        worker_.handOff([this] { worker_.owner_.DeliverFrame(); });
+    }
+    void CollectRequest() override {
+        worker_.handOff([this] { worker_.owner_.CollectRequest(); });
+    }
+    void PublishLinkState() override {
+        worker_.handOff([this] { worker_.owner_.PublishLinkState(); });
+    }
+
+private:
+    TCOMport& worker_;
+};
+
+TCOMport::TCOMport(TKLCOM& owner) : owner_(owner) {}
 
 TCOMport::~TCOMport() {
     // The owner stops and waits for the thread before it lets go of us; this
@@ -44,56 +92,14 @@ void TCOMport::handOff(const std::function<void()>& onMainThread) {
     QMetaObject::invokeMethod(owner_.handOffContext(), onMainThread, Qt::BlockingQueuedConnection);
 }
 
-void TCOMport::takeRequest(std::span<const std::uint8_t> frame) {
-    const std::size_t n = std::min(frame.size(), txBuf_.size());
-    std::copy_n(frame.begin(), n, txBuf_.begin());
-    txCount_ = static_cast<std::uint32_t>(n);
-}
-
 void TCOMport::run() {
-    SerialPort& port = owner_.port();
+    GatedPort port(*this, owner_.port());
+    Host host(*this);
     for (;;) {
         passGate();
-        if (active_.load()) {
-            setPriority(QThread::TimeCriticalPriority);
-            QThread::msleep(kCycleMs);
-            passGate();
-            ++idleCycles_;
-            // A port that fails to say what it holds is taken to hold nothing:
-            // a vanished adapter must not make us read stale bytes.
-            queued_ = static_cast<std::uint32_t>(port.queuedBytes().value_or(0));
-            if (queued_ == 0 && idleCycles_ > kSilentCyclesBeforeDrop) {
-                idleCycles_ = 0;
-                assembler_.dropPartial();
-            }
-            while (queued_ != 0) {
-                passGate();
-                idleCycles_ = 0;
-                const auto byte = port.readByte();
-                --queued_;
-                if (!byte) {
-                    // The count was wrong or the port went away; what was not
-                    // read waits for the next cycle's count.
-                    queued_ = 0;
-                    break;
-                }
-                if (assembler_.feed(*byte)) {
-                    handOff([this] { owner_.DeliverFrame(); });
-                }
-            }
-            handOff([this] { owner_.CollectRequest(); });
-            if (txCount_ != 0) {
-                passGate();
-                if (port.write({txBuf_.data(), txCount_})) {
-                    (void)port.drain();
-                }
-                txCount_ = 0;
-            }
-        } else {
-            setPriority(QThread::NormalPriority);
-            QThread::msleep(kCycleMs);
-        }
-        handOff([this] { owner_.PublishLinkState(); });
+        // Active or idle is decided by the flag as it stands here, at the
+        // cycle's start; a change in mid-cycle shows in the next one.
+        cycle_.step(active_.load(), port, host);
         if (isInterruptionRequested()) {
             return;
         }

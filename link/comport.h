@@ -1,6 +1,7 @@
-// TCOMport: the link worker, the one thread besides the main thread. It runs
-// the exchange cycle of about 50 ms: read what the port received, assemble
-// frames, hand each to the console, collect the next request and write it.
+// TCOMport: the link worker, the one thread besides the main thread. It loops
+// over LinkCycle::step, the exchange cycle of about 50 ms: read what the port
+// received, assemble frames, hand each to the console, collect the next request
+// and write it (link_cycle.h holds the rules).
 //
 // The worker never touches console state. Everything that reads or writes the
 // serial port object's areas or the console runs on the main thread through
@@ -9,15 +10,14 @@
 #pragma once
 
 #include <QThread>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 
-#include "frame_assembler.h"
-#include "link_frame.h"
+#include "link_cycle.h"
 
 namespace talveno::link {
 
@@ -25,12 +25,8 @@ class TKLCOM;
 
 class TCOMport final : public QThread {
 public:
-    // A partial frame is dropped after this many active cycles in a row
-    // without a byte received (about 5 s).
-    static constexpr std::uint32_t kSilentCyclesBeforeDrop = 100;
-    static constexpr int kCycleMs = 50;
-
-    // Starts the thread at once, idle. `owner` must outlive the thread.
+    // The thread is not started here: the owner starts it once everything the
+    // worker reaches through it exists. `owner` must outlive the thread.
     explicit TCOMport(TKLCOM& owner);
     ~TCOMport() override;
 
@@ -38,34 +34,39 @@ public:
     void setActive(bool active) { active_.store(active); }
     [[nodiscard]] bool active() const { return active_.load(); }
 
-    // Main thread: holds the worker at its next step until release(). Never
-    // waits for the worker to get there.
+    // Main thread: holds the worker at its next step (before a port call or a
+    // hand-off) until release(). Never waits for the worker to get there.
+    //
+    // The gate is not what keeps the port safe: SerialPort serialises every
+    // call under its own lock, so a close never races a read. The gate exists
+    // only so that no step of the cycle runs while SyncWorker changes the
+    // worker's state.
     void hold();
     void release();
 
     // Main thread, inside a hand-off only (the worker waits meanwhile).
     [[nodiscard]] std::span<const std::uint8_t> assembledFrame() const {
-        return assembler_.frame();
+        return cycle_.assembledFrame();
     }
-    void takeRequest(std::span<const std::uint8_t> frame);
+    void takeRequest(std::span<const std::uint8_t> frame) { cycle_.takeRequest(frame); }
 
-    // Main thread, between cycles: asks the thread to end after the cycle it
-    // is in; ask before release() so a held worker leaves at once.
+    // Main thread: asks the thread to end. The request is looked at only at
+    // the end of a cycle, after its PublishLinkState hand-off, so the thread
+    // ends only once the main thread has served that hand-off.
     void requestStop() { requestInterruption(); }
 
 protected:
     void run() override;
 
 private:
+    class Host;
+    class GatedPort;
+
     void passGate();
     void handOff(const std::function<void()>& onMainThread);
 
     TKLCOM& owner_;
-    std::uint32_t txCount_ = 0;
-    std::uint32_t queued_ = 0;
-    std::uint32_t idleCycles_ = 0;
-    FrameAssembler assembler_;
-    std::array<std::uint8_t, kMaxFrameSize> txBuf_{};
+    LinkCycle cycle_;
     std::atomic<bool> active_{false};
 
     std::mutex gateMutex_;

@@ -26,6 +26,7 @@ TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names)
       worker_(std::make_unique<TCOMport>(*this)) {
     SyncWorker();
     errorText_ = " COM-port has NO Errors ";
+    worker_->start();
 }
 
 TKLCOM::~TKLCOM() {

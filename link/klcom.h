@@ -31,10 +31,11 @@ using PortNameMap = std::function<std::string(const std::string&)>;
 
 class TKLCOM {
 public:
-    // Creates the worker (idle) and leaves the port closed and the link
-    // disabled. `client` receives frames and is asked for requests; it must
-    // outlive this object. Port names go through `names` (SystemPortName
-    // unless given). Takes about 400 ms.
+    // Creates the worker and starts its thread (idle) once everything else
+    // here is built; leaves the port closed and the link disabled. `client`
+    // receives frames and is asked for requests; it must outlive this object.
+    // Port names go through `names` (SystemPortName unless given). Takes
+    // about 400 ms.
     explicit TKLCOM(ExchangeClient& client, PortNameMap names = {});
     // Disables the link, stops the worker and waits for it, serving its last
     // hand-offs without calling the client, then puts back the settings the
@@ -71,7 +72,6 @@ public:
     [[nodiscard]] bool linkEnabled() const { return linkEnabled_; }
     [[nodiscard]] bool workerActive() const;
     [[nodiscard]] SerialPort& port() { return port_; }
-    [[nodiscard]] TxStaging& staging() { return staging_; }
     [[nodiscard]] std::span<const std::uint8_t> rxFrame() const {
         return {rxFrame_.data(), rxLength_};
     }
@@ -85,7 +85,6 @@ private:
     ExchangeClient& client_;
     PortNameMap names_;
     QObject handOffContext_;
-    std::unique_ptr<TCOMport> worker_;
     std::string errorText_;
     PortError errorDetail_;
     SerialPort port_;
@@ -97,6 +96,9 @@ private:
     std::array<std::uint8_t, kStagingSize> rxFrame_{};
     std::size_t rxLength_ = 0;
     TxStaging staging_;
+    // Last, and started at the end of the constructor: everything the worker
+    // reaches through this object exists before its thread runs.
+    std::unique_ptr<TCOMport> worker_;
 };
 
 }  // namespace talveno::link

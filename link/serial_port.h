@@ -61,7 +61,8 @@ public:
     // Aborts transfers under way and empties both driver queues.
     void purge();
 
-    // Keeps the port's present settings, to be put back by restoreSettings().
+    // Keeps the port's present settings, the DTR and RTS lines included, to be
+    // put back by restoreSettings().
     void saveSettings();
     void restoreSettings();
 
@@ -71,7 +72,8 @@ public:
     // refused the settings; lastError() tells why.
     [[nodiscard]] bool applyLineSettings(std::int64_t baud);
 
-    // Reads return after at most about 1 ms when nothing is waiting.
+    // Reads return after at most about 1 ms when nothing is waiting; a write
+    // gives up after about 2 s on a line that takes nothing.
     void setTimeouts();
     // Asks the driver for queues of that size; a hint only, where the system
     // sizes them itself.

@@ -75,6 +75,9 @@ struct SerialPort::Impl {
     int fd = -1;
     bool haveSaved = false;
     termios saved{};
+    // DTR and RTS as they were; termios does not carry the modem lines.
+    bool haveSavedLines = false;
+    int savedLines = 0;
     PortError lastError;
 
     void closeLocked() {
@@ -84,6 +87,7 @@ struct SerialPort::Impl {
             fd = -1;
         }
         haveSaved = false;
+        haveSavedLines = false;
     }
 };
 
@@ -142,6 +146,9 @@ void SerialPort::saveSettings() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->fd >= 0) {
         impl_->haveSaved = ::tcgetattr(impl_->fd, &impl_->saved) == 0;
+        // A port without modem lines (a pseudo-terminal) refuses the query;
+        // then there is nothing to put back.
+        impl_->haveSavedLines = ::ioctl(impl_->fd, TIOCMGET, &impl_->savedLines) == 0;
     }
 }
 
@@ -149,6 +156,17 @@ void SerialPort::restoreSettings() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->fd >= 0 && impl_->haveSaved) {
         (void)::tcsetattr(impl_->fd, TCSANOW, &impl_->saved);
+    }
+    if (impl_->fd >= 0 && impl_->haveSavedLines) {
+        // Only the two lines we drive; the others are inputs.
+        int raise = impl_->savedLines & (TIOCM_DTR | TIOCM_RTS);
+        int lower = ~impl_->savedLines & (TIOCM_DTR | TIOCM_RTS);
+        if (raise != 0) {
+            (void)::ioctl(impl_->fd, TIOCMBIS, &raise);
+        }
+        if (lower != 0) {
+            (void)::ioctl(impl_->fd, TIOCMBIC, &lower);
+        }
     }
 }
 

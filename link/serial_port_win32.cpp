@@ -28,6 +28,12 @@ static_assert(kPurgeAll == 15);
 // A read returns what is there after at most this long; waiting longer for a
 // reply byte only slows the worker's cycle.
 constexpr DWORD kReadTotalTimeoutMs = 1;
+// A full 1024-byte frame takes under 200 ms at 57600 baud. A line that takes
+// nothing for this long is stuck (an adapter gone, a far end that never
+// reads); the write gives up, the frame is lost as any failed write is, and
+// close and port changes, which wait for the worker, do not hang. The same
+// bound as on POSIX.
+constexpr DWORD kWriteTotalTimeoutMs = 2000;
 
 std::string SystemText(DWORD code) {
     char* text = nullptr;
@@ -257,14 +263,14 @@ void SerialPort::setTimeouts() {
     }
     COMMTIMEOUTS timeouts{};
     (void)::GetCommTimeouts(impl_->handle, &timeouts);
-    // No interval or per-byte terms: a read waits 1 ms in all. Write time-outs
-    // 0 mean none: with no handshake the driver sends at the line rate, so a
-    // write ends within the line time of what it carries.
+    // No interval or per-byte terms: a read waits 1 ms in all, a write at
+    // most kWriteTotalTimeoutMs. A write that times out reports fewer bytes
+    // written, which writeToDriver takes as a failure.
     timeouts.ReadIntervalTimeout = 0;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadTotalTimeoutMs;
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutConstant = kWriteTotalTimeoutMs;
     (void)::SetCommTimeouts(impl_->handle, &timeouts);
 }
 

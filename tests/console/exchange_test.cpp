@@ -79,11 +79,13 @@ TEST(ExchangeScheduler, RemoteModeReconciliationComesFirstAndSkipsTheRest) {
     f.state.flags.onStatusPage = 1;
     f.state.flags.configWritePending = 1;  // of another page: untouched throughout
     f.window.grand = true;
+    // Eight passes from a countdown of 8: it runs down meanwhile, so the pass
+    // after the reconciliation polls at once.
+    f.state.statusCountdown = 8;
     for (int pass = 0; pass < 8; ++pass) {
         EXPECT_EQ(CommandOf(f.pass()), link::CMD_REMOTE_MODE) << pass;
+        EXPECT_EQ(f.state.statusCountdown, 7 - pass);
     }
-    // The countdown still ran down meanwhile; no status request went out.
-    EXPECT_EQ(f.state.statusCountdown, 0);
 
     f.reply(link::CMD_REMOTE_MODE);
     EXPECT_EQ(f.state.flags.remoteActive, 1);

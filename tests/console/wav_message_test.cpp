@@ -32,13 +32,18 @@ TEST_P(WavHeaders, JudgedByFourFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, WavHeaders,
-    ::testing::Values(HeaderCase{"Canonical", {}, WavVerdict::Accepted},
-                      HeaderCase{"Largest", {1, 8000, 16, 65532}, WavVerdict::Accepted},
-                      HeaderCase{"OneByteTooMany", {1, 8000, 16, 65533}, WavVerdict::TooLong},
-                      HeaderCase{"Stereo", {2, 8000, 16, 100}, WavVerdict::NotMono},
-                      HeaderCase{"EightBit", {1, 8000, 8, 100}, WavVerdict::NotSixteenBit},
-                      HeaderCase{
-                          "SixteenKilohertz", {1, 16000, 16, 100}, WavVerdict::NotEightKilohertz}),
+    ::testing::Values(
+        HeaderCase{"Canonical", {}, WavVerdict::Accepted},
+        HeaderCase{"Largest", {1, 8000, 16, 65532}, WavVerdict::Accepted},
+        HeaderCase{"OneByteTooMany", {1, 8000, 16, 65533}, WavVerdict::TooLong},
+        HeaderCase{"Stereo", {2, 8000, 16, 100}, WavVerdict::NotMono},
+        HeaderCase{"EightBit", {1, 8000, 8, 100}, WavVerdict::NotSixteenBit},
+        HeaderCase{"TwentyFourBit", {1, 8000, 24, 100}, WavVerdict::NotSixteenBit},
+        HeaderCase{"ThirtyTwoBit", {1, 8000, 32, 100}, WavVerdict::NotSixteenBit},
+        HeaderCase{"SixteenKilohertz", {1, 16000, 16, 100}, WavVerdict::NotEightKilohertz},
+        HeaderCase{"FourKilohertz", {1, 4000, 16, 100}, WavVerdict::NotEightKilohertz},
+        // 73536 is 0x11F40: its low 16 bits read 8000.
+        HeaderCase{"HighBytesOfTheRateCount", {1, 73536, 16, 100}, WavVerdict::NotEightKilohertz}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavHeader, OnlyTheFourOffsetsCount) {

@@ -166,12 +166,18 @@ TEST_F(ConsoleLink, FlashModeGuardsEraseAndPageWritesWhichLandInTheirPage) {
 
 // The console's assembler finds replies behind noise and across pieces; a
 // device that never answers flash mode leaves the rest answered.
+// DropReplies gives a whole fault set, so it comes first and the line's
+// faults are added to it.
+constexpr int kNoiseBytes = 30;
+constexpr int kPieces = 3;
+constexpr auto kPieceGap = 40ms;
+
 SimulatorOptions NoisySplitRepliesAndNoFlashMode() {
     SimulatorOptions options;
-    options.faults.noiseBytes = 30;
-    options.faults.splitPieces = 3;
-    options.faults.splitGap = 40ms;
     options.faults = DropReplies(link::CMD_FLASH_MODE, 0);
+    options.faults.noiseBytes = kNoiseBytes;
+    options.faults.splitPieces = kPieces;
+    options.faults.splitGap = kPieceGap;
     return options;
 }
 
@@ -181,9 +187,18 @@ protected:
 };
 
 TEST_F(ConsoleLinkThroughFaults, RepliesStillArriveWhole) {
+    // The faults this test is about are the ones the device runs with.
+    const Faults faults = NoisySplitRepliesAndNoFlashMode().faults;
+    ASSERT_EQ(faults.noiseBytes, kNoiseBytes);
+    ASSERT_EQ(faults.splitPieces, kPieces);
+    ASSERT_EQ(faults.splitGap, kPieceGap);
     for (int i = 0; i < 3; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
         const auto status = ask(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
         ASSERT_TRUE(status);
+        // The pieces came with their gaps between them: a whole reply cannot
+        // be there sooner.
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, (kPieces - 1) * kPieceGap);
         EXPECT_TRUE(link::ParseFrame(*status)->checksumOk);
         EXPECT_EQ(PayloadOf(*status).size(), kStatusBlockSize);
     }

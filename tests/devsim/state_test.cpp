@@ -1,18 +1,25 @@
 // Keeping FLASH and configuration across runs, the WAV export of a written
 // message, and the program's --link mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "config_record.h"
 #include "frames.h"
 #include "program.h"
+#include "pseudo_terminal.h"
 #include "raw_console.h"
+#include "serial_port.h"
 #include "simulator.h"
 #include "state_store.h"
 #include "wav_export.h"
@@ -139,6 +146,213 @@ TEST_F(StateFolder, ExportOfANeverWrittenMessageIsEmpty) {
     ASSERT_EQ(ExportMessageWav(folder_, 0, wav), "");
     EXPECT_EQ(ReadFile(wav).size(), 44U);
     EXPECT_NE(ExportMessageWav(folder_, 15, wav), "");
+}
+
+TEST_F(StateFolder, ExportFromAFolderThatIsNotThereFails) {
+    const fs::path wav = fs::temp_directory_path() /
+                         ("talveno-devsim-export-" + std::to_string(::getpid()) + ".wav");
+    const std::string error = ExportMessageWav(folder_, 0, wav);
+    EXPECT_NE(error.find("no state folder"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(wav));
+}
+
+// A damaged record is refused from a file as it is from the line.
+TEST_F(StateFolder, AConfigurationWithABadChecksumIsNotTaken) {
+    fs::create_directories(folder_);
+    ConfigRecord record = DefaultConfigRecord();
+    record[kAnalogThresholdOffset] = 42;
+    SealConfigRecord(record);
+    record[kAnalogThresholdOffset] = 43;
+    std::ofstream(StateStore(folder_).configFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(record.data()), record.size());
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.log = [&](std::string_view line) { notes.emplace_back(line); };
+    Simulator sim(options);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    EXPECT_EQ(sim.config(), DefaultConfigRecord());
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_NE(notes[0].find("checksum"), std::string::npos) << notes[0];
+}
+
+// Files that are no plain files (a symbolic link loop, a FIFO with no writer)
+// are reported and left aside, without an abort and without waiting.
+TEST_F(StateFolder, StateFilesThatAreNoPlainFilesAreLeftAside) {
+    fs::create_directories(folder_);
+    const StateStore store(folder_);
+    fs::create_symlink(store.sectorFile(2).filename(), store.sectorFile(2));
+    ASSERT_EQ(::mkfifo(store.configFile().c_str(), 0600), 0);
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.log = [&](std::string_view line) { notes.emplace_back(line); };
+    auto started = std::async(std::launch::async, [&] {
+        Simulator sim(options);
+        return sim.ok() && sim.config() == DefaultConfigRecord() &&
+               sim.sector(2) == Bytes(65536, 0xFF);
+    });
+    if (started.wait_for(5s) != std::future_status::ready) {
+        // Lets a reader stuck on the FIFO go, so the test ends in a failure.
+        const int fd = ::open(store.configFile().c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the simulator waits on its state files";
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    EXPECT_TRUE(started.get());
+    ASSERT_EQ(notes.size(), 2U);
+    EXPECT_NE(notes[0].find("sector-02.bin"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("not a regular file"), std::string::npos) << notes[1];
+    const fs::path wav = folder_ / "m.wav";
+    EXPECT_NE(ExportMessageWav(folder_, 2, wav), "");
+}
+
+TEST_F(StateFolder, AFolderThatCannotBeUsedIsRefusedPlainly) {
+    fs::create_directories(folder_);
+    const fs::path loop = folder_ / "loop";
+    fs::create_symlink("loop", loop);
+    SimulatorOptions options;
+    options.stateDir = loop.string();
+    Simulator sim(options);
+    EXPECT_FALSE(sim.ok());
+    EXPECT_NE(sim.error().find(loop.string()), std::string::npos) << sim.error();
+    EXPECT_NE(ExportMessageWav(loop, 0, folder_ / "m.wav"), "");
+}
+
+// A save that failed is done later: at the next quiet moment of the line, or
+// when the device stops. The failure is made by a folder in the way of the
+// temporary file a save writes.
+class FailedSave : public StateFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedSave, IsDoneLater) {
+    const bool atExit = GetParam();
+    fs::create_directories(folder_);
+    const StateStore store(folder_);
+    const fs::path blocker = store.sectorFile(4).string() + ".tmp";
+    fs::create_directories(blocker);
+    std::mutex notesMutex;
+    std::vector<std::string> notes;
+    SimulatorOptions options;
+    options.stateDir = folder_.string();
+    options.eraseTime = 1ms;
+    options.log = [&](std::string_view line) {
+        std::lock_guard lock(notesMutex);
+        notes.emplace_back(line);
+    };
+    {
+        Simulator sim(options);
+        ASSERT_TRUE(sim.ok()) << sim.error();
+        RawConsole console(sim.portPath());
+        ASSERT_TRUE(console.ok());
+        ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
+        ASSERT_TRUE(console.exchange(link::CMD_SECTOR_ERASE, 4));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::lock_guard lock(notesMutex);
+                return !notes.empty();
+            },
+            3s));
+        EXPECT_NE(notes[0].find("cannot save sector 4"), std::string::npos) << notes[0];
+        EXPECT_FALSE(fs::exists(store.sectorFile(4)));
+        fs::remove(blocker);
+        if (!atExit) {
+            // No more traffic: the quiet line alone brings the retry.
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(store.sectorFile(4)); }, 5s));
+        }
+    }
+    ASSERT_TRUE(fs::exists(store.sectorFile(4)));
+    EXPECT_EQ(ReadFile(store.sectorFile(4)), Bytes(65536, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(State, FailedSave, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AtExit" : "AtTheNextQuietMoment";
+                         });
+
+// --port leaves the port's settings as it found them.
+TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    {
+        const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        tio.c_cflag |= CRTSCTS;
+        tio.c_iflag |= IXON;
+        tio.c_lflag |= ICANON | ECHO;
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+        ::close(fd);
+    }
+    ProgramOptions options;
+    options.mode = ProgramMode::Port;
+    options.portName = pty.slavePath();
+    options.simulator.log = [](std::string_view) {};
+    std::atomic<bool> stop{false};
+    int status = -1;
+    std::thread program([&] { status = RunProgram(options, stop); });
+    std::this_thread::sleep_for(300ms);
+    stop = true;
+    program.join();
+    EXPECT_EQ(status, 0);
+    link::SerialPort after;
+    ASSERT_TRUE(after.open(pty.slavePath()));
+    const auto settings = after.currentSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+    EXPECT_FALSE(settings->raw);
+}
+
+TEST_F(StateFolder, ASecondProgramOnTheSameLinkRefuses) {
+    fs::create_directories(folder_);
+    const fs::path link = folder_ / "port";
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    ProgramOptions options;
+    options.mode = ProgramMode::Link;
+    options.linkPath = link.string();
+    options.simulator.log = [&](std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    };
+    std::atomic<bool> stop{false};
+    int status = -1;
+    std::thread first([&] { status = RunProgram(options, stop); });
+    const bool linked = WaitUntil([&] { return fs::is_symlink(fs::symlink_status(link)); }, 3s);
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+
+    std::string refusal;
+    ProgramOptions second = options;
+    second.simulator.log = [&](std::string_view line) { refusal = line; };
+    // Refuses at once; one that took the path over would serve until stopped.
+    std::atomic<bool> stopSecond{false};
+    std::atomic<bool> secondEnded{false};
+    std::thread watchdog([&] {
+        (void)WaitUntil([&] { return secondEnded.load(); }, 3s);
+        stopSecond = true;
+    });
+    EXPECT_EQ(RunProgram(second, stopSecond), 1);
+    secondEnded = true;
+    watchdog.join();
+    EXPECT_NE(refusal.find("another talveno-devsim"), std::string::npos) << refusal;
+    // The first one's link still leads to its own line.
+    EXPECT_EQ(fs::read_symlink(link, error), target);
+    if (linked) {
+        RawConsole console(link.string());
+        EXPECT_TRUE(console.exchange(link::CMD_REMOTE_MODE));
+    }
+    stop = true;
+    first.join();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(status, 0);
+    // Once the first has ended, the path is free again.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
 TEST_F(StateFolder, LinkModeServesThroughTheLinkAndRemovesItOnStop) {

@@ -1,3 +1,11 @@
+// The frame codec against fixed vectors.
+//
+// Both ends of every end-to-end test (the console's link and the simulated
+// device) build frames with the same SendCommand, check them with the same
+// Crc16 and assemble them with the same FrameAssembler, so a framing error
+// shared by both would pass all of those tests. These vectors are the guard:
+// the published CRC-16/KERMIT check values and byte-exact frames written out
+// by hand. Change them only against an outside reference.
 #include <gtest/gtest.h>
 
 #include <string_view>

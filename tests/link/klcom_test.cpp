@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include "klcom.h"
@@ -31,6 +33,9 @@ public:
     void ReplyDispatcher(std::span<const std::uint8_t> frame) override {
         frames.emplace_back(frame.begin(), frame.end());
         events.push_back('D');
+        if (onFrame) {
+            onFrame();
+        }
     }
     void ExchangeScheduler(link::TxStaging& staging) override {
         ++passes;
@@ -44,7 +49,14 @@ public:
     std::string events;  // 'D' per delivered frame, 'C' per scheduler pass
     int passes = 0;
     std::function<void(int pass, link::TxStaging&)> onPass;
+    std::function<void()> onFrame;
 };
+
+// Runs the hand-offs the worker has posted so far, and only those: the test
+// steps the worker from one hand-off to the next.
+void ServePostedHandOffs(link::TKLCOM& klcom) {
+    QCoreApplication::sendPostedEvents(klcom.handOffContext(), QEvent::MetaCall);
+}
 
 Bytes Reply(std::uint8_t command, const Bytes& payload) {
     link::TxStaging s;
@@ -110,6 +122,46 @@ TEST(TKLCOM, LineSettingsWhileOpenAndPutBackAfter) {
     EXPECT_TRUE(s->rtsCts);
     EXPECT_TRUE(s->xonXoff);
     EXPECT_FALSE(s->raw);
+}
+
+// Each port gets back the settings it had itself, not those of a port held
+// before it.
+TEST(TKLCOM, ALaterPortGetsItsOwnSettingsBack) {
+    link::PseudoTerminal first;
+    link::PseudoTerminal second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    testing_support::PresetSlave(first.slavePath(), CRTSCTS, 0, B9600);
+    testing_support::PresetSlave(second.slavePath(), 0, IXON, B19200);
+    {
+        RecordingClient client;
+        link::TKLCOM klcom(client);
+        ASSERT_TRUE(klcom.Open(first.slavePath(), 57600));
+        ASSERT_TRUE(klcom.Open(second.slavePath(), 57600));
+    }
+    link::SerialPort after;
+    ASSERT_TRUE(after.open(second.slavePath()));
+    const auto s = after.currentSettings();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->baud, 19200U);
+    EXPECT_FALSE(s->rtsCts);
+    EXPECT_TRUE(s->xonXoff);
+    EXPECT_FALSE(s->raw);
+}
+
+// A failed Open leaves no port, so the worker it held is let go idle; only the
+// next PublishLinkState, when the main thread handles events, switches it on
+// again by the link switch.
+TEST(TKLCOM, AFailedOpenLeavesTheWorkerIdle) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    RecordingClient client;
+    link::TKLCOM klcom(client);
+    ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
+    ASSERT_TRUE(klcom.EnableLink(true));
+    EXPECT_TRUE(klcom.workerActive());
+    EXPECT_FALSE(klcom.Open("/dev/talveno-no-such-port", 57600));
+    EXPECT_FALSE(klcom.isOpen());
+    EXPECT_FALSE(klcom.workerActive());
 }
 
 TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
@@ -199,6 +251,73 @@ TEST(TKLCOM, EnableLinkSwitchesTheCycle) {
     const int settled = client.passes;
     PumpFor(400ms);
     EXPECT_EQ(client.passes, settled);
+}
+
+// Switched off from inside a delivery: the cycle under way still runs its
+// CollectRequest and writes what was staged; the next cycle is idle.
+TEST(TKLCOM, LinkOffInsideADeliveryLetsThatCycleFinish) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    RecordingClient client;
+    link::TKLCOM klcom(client);
+    client.onFrame = [&] { EXPECT_TRUE(klcom.EnableLink(false)); };
+    client.onPass = [&](int, link::TxStaging& s) {
+        if (!client.frames.empty()) {
+            ASSERT_TRUE(link::SendCommand(s, link::CMD_FLASH_MODE, 1, nullptr, 0));
+        }
+    };
+    ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
+    ASSERT_TRUE(klcom.EnableLink(true));
+    ASSERT_TRUE(PumpUntil([&] { return client.passes >= 2; }, 2s));
+    client.events.clear();
+    ASSERT_TRUE(pty.write(Reply(link::CMD_STATUS, Bytes(186, 7))));
+    ASSERT_TRUE(PumpUntil([&] { return !client.frames.empty(); }, 2s));
+    PumpFor(300ms);
+    EXPECT_EQ(client.events.substr(client.events.find('D')), "DC");
+    EXPECT_EQ(pty.read(200ms), (Bytes{0x77, 0x75, 0x69, 0x70, 0x00, 0x00, 0x01, 0x0A}));
+    EXPECT_FALSE(klcom.workerActive());
+}
+
+// Once destruction has begun, the hand-offs it still serves move frames and
+// requests but no longer reach the client. The test steps the worker so that
+// it waits for a delivery and then a collection inside the destructor.
+TEST(TKLCOM, HandOffsServedWhileClosingNeverReachTheClient) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    RecordingClient client;
+    bool closing = false;
+    std::string whileClosing;
+    client.onFrame = [&] {
+        if (closing) {
+            whileClosing += 'D';
+        }
+    };
+    client.onPass = [&](int, link::TxStaging&) {
+        if (closing) {
+            whileClosing += 'C';
+        }
+    };
+    auto klcom = std::make_unique<link::TKLCOM>(client);
+    ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));
+    ASSERT_TRUE(klcom->EnableLink(true));
+    // Step until a scheduler pass has run; the worker then goes on to its
+    // PublishLinkState and waits there.
+    const int before = client.passes;
+    for (int i = 0; i < 2000 && client.passes == before; ++i) {
+        ServePostedHandOffs(*klcom);
+        QThread::msleep(1);
+    }
+    ASSERT_GT(client.passes, before);
+    ASSERT_TRUE(pty.write(Reply(link::CMD_STATUS, Bytes(186, 9))));
+    QThread::msleep(30);
+    // Serve that PublishLinkState: the next cycle is active and, with nobody
+    // serving, waits in the delivery of the frame just written.
+    ServePostedHandOffs(*klcom);
+    const auto frames = client.frames.size();
+    closing = true;
+    klcom.reset();
+    EXPECT_EQ(whileClosing, "");
+    EXPECT_EQ(client.frames.size(), frames);
 }
 
 TEST(TKLCOM, AVanishedLineNeitherCrashesNorSpins) {

@@ -2,9 +2,10 @@
 //
 // Runs under Wine, where scripts/test-windows links COM ports to the
 // devices' pseudo-terminals and names them in TALVENO_TEST_COM_PORT (a device
-// that answers) and TALVENO_TEST_HANGUP_PORT (one started with
-// --hang-up-after 1); or on a Windows machine with talveno-devsim on the far
-// end of real ports of those names. Tests that need a port it was not given
+// that answers), TALVENO_TEST_HANGUP_PORT (one started with
+// --hang-up-after 1) and TALVENO_TEST_DEAF_PORT (one that never reads); or
+// on a Windows machine with talveno-devsim on the far end of real ports of
+// those names. Tests that need a port it was not given
 // are skipped, saying so.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -332,6 +333,35 @@ TEST(Win32SerialPort, VanishedLineGivesNothing) {
         EXPECT_FALSE(port.currentSettings());
     }
     EXPECT_TRUE(port.isOpen());  // held until the owner closes it
+}
+
+// A port whose far end takes nothing (TALVENO_TEST_DEAF_PORT: a device that
+// holds its line and never reads it): once the line is full a write gives up
+// within its bound instead of hanging, and the port still closes.
+TEST(Win32SerialPort, AWriteNobodyTakesGivesUp) {
+    const std::string name = PortNamedBy("TALVENO_TEST_DEAF_PORT");
+    if (name.empty()) {
+        GTEST_SKIP() << "TALVENO_TEST_DEAF_PORT names no port whose far end never reads";
+    }
+    link::SerialPort port;
+    ASSERT_TRUE(port.open(link::SystemPortName(name))) << name << ": " << port.lastError().osText;
+    Configure(port);
+    const Bytes frame(link::kMaxFrameSize, 0x55);
+    const ULONGLONG start = ::GetTickCount64();
+    bool refused = false;
+    int taken = 0;
+    // Far more than any driver or pseudo-terminal buffers (1 MiB); a write
+    // without a bound would never return once the line is full.
+    for (; taken < 1024 && !refused; ++taken) {
+        refused = !port.write(frame);
+    }
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    EXPECT_TRUE(refused) << taken << " frames taken by a line nobody reads";
+    // Generous: the bound is about 2 s; this only shows there is one.
+    EXPECT_LT(elapsed, 60'000U);
+    port.purge();
+    port.close();
+    EXPECT_FALSE(port.isOpen());
 }
 
 }  // namespace

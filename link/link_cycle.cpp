@@ -1,0 +1,60 @@
+#include "link_cycle.h"
+
+#include <algorithm>
+
+namespace talveno::link {
+
+void LinkCycle::takeRequest(std::span<const std::uint8_t> frame) {
+    const std::size_t n = std::min(frame.size(), txBuf_.size());
+    std::copy_n(frame.begin(), n, txBuf_.begin());
+    txCount_ = static_cast<std::uint32_t>(n);
+}
+
+void LinkCycle::step(bool active, CyclePort& port, CycleHost& host) {
+    host.setUrgent(active);
+    host.pause(kCycleMs);
+    if (active) {
+        activeCycle(port, host);
+    }
+    host.PublishLinkState();
+}
+
+void LinkCycle::activeCycle(CyclePort& port, CycleHost& host) {
+    ++idleCycles_;
+    // A port that fails to say what it holds is taken to hold nothing: a
+    // vanished adapter must not make us read stale bytes.
+    queued_ = static_cast<std::uint32_t>(port.queuedBytes().value_or(0));
+    // Only a cycle with nothing queued drops: input in the cycle that would
+    // have dropped keeps the partial frame.
+    if (queued_ == 0 && idleCycles_ > kSilentCyclesBeforeDrop) {
+        idleCycles_ = 0;
+        assembler_.dropPartial();
+    }
+    // Only what was queued at the query is read; later bytes wait for the
+    // next cycle's count.
+    while (queued_ != 0) {
+        idleCycles_ = 0;
+        const auto byte = port.readByte();
+        --queued_;
+        if (!byte) {
+            // The count was wrong or the port went away; what was not read
+            // waits for the next cycle's count.
+            queued_ = 0;
+            break;
+        }
+        if (assembler_.feed(*byte)) {
+            host.DeliverFrame();
+        }
+    }
+    // After the cycle's deliveries, so the scheduler sees every reply that
+    // came; what it stages goes out in this same cycle.
+    host.CollectRequest();
+    if (txCount_ != 0) {
+        if (port.write({txBuf_.data(), txCount_})) {
+            (void)port.drain();
+        }
+        txCount_ = 0;
+    }
+}
+
+}  // namespace talveno::link
