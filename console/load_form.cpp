@@ -1,6 +1,7 @@
 #include "load_form.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace talveno::console {
@@ -56,9 +57,33 @@ TLoadForm::TLoadForm()
     lbBytes = MakeLabel(this, "lbBytes", QStringLiteral("000000"), {190, 136, 80, 18}, true,
                         Qt::AlignCenter);
 
+    btStop = new QPushButton(QStringLiteral("Стоп"), this);
+    btStop->setObjectName(QStringLiteral("btStop"));
+    btStop->setGeometry(390, 132, 85, 26);
+    connect(btStop, &QPushButton::clicked, this, &TLoadForm::requestStop);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+}
+
+void TLoadForm::clearStop() {
+    stopRequested_ = false;
+    btStop->setEnabled(true);
+}
+
+void TLoadForm::requestStop() {
+    stopRequested_ = true;
+    // Asked once is enough; the batch ends at its next look.
+    btStop->setEnabled(false);
+}
+
+void TLoadForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        requestStop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace talveno::console

@@ -1,9 +1,11 @@
 // TLoadForm: the progress window of message loading. Created hidden; the load
-// batch shows it, writes its labels and hides it. Not modal.
+// batch shows it, writes its labels and hides it. Not modal. Its "Стоп"
+// button and Escape ask the batch to end after the request under way.
 #pragma once
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
 
 namespace talveno::console {
@@ -11,6 +13,11 @@ namespace talveno::console {
 class TLoadForm : public QWidget {
 public:
     TLoadForm();
+
+    // A batch begins: no stop asked.
+    void clearStop();
+    void requestStop();
+    [[nodiscard]] bool stopRequested() const { return stopRequested_; }
 
     QLabel* Label1;
     QLabel* Label3;
@@ -22,6 +29,13 @@ public:
     QProgressBar* pBar;
     QLabel* Label4;
     QLabel* lbBytes;
+    QPushButton* btStop;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool stopRequested_ = false;
 };
 
 }  // namespace talveno::console

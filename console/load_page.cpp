@@ -146,7 +146,7 @@ namespace {
 // The progress window as the batch writes it.
 class ProgressWindow final : public LoadProgress {
 public:
-    explicit ProgressWindow(TLoadForm& form) : form_(form) {}
+    explicit ProgressWindow(TLoadForm& form) : form_(form) { form_.clearStop(); }
     void show() override { form_.show(); }
     void hide() override { form_.hide(); }
     void setFile(const std::string& text) override { form_.lbFile->setText(Q(text)); }
@@ -157,6 +157,7 @@ public:
         // 256 full pages come to 65536, one past the bar's maximum: shown full.
         form_.pBar->setValue(std::min(bytes, form_.pBar->maximum()));
     }
+    bool stopRequested() const override { return form_.stopRequested(); }
 
 private:
     static QString Q(const std::string& text) { return QString::fromStdString(text); }

@@ -262,6 +262,62 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
 
+// "Стоп" and Escape in the progress window reach the batch: it ends after the
+// page under way, the row turns red, the next ticked row keeps its tick, and
+// flash mode out still goes. (What exactly goes on the wire is the load
+// batch's own test.)
+class StopKey : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
+    const bool escape = GetParam();
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    c.choose(4, c.wav("a.wav", Bytes(3000, 2)));
+    c.choose(6, c.wav("b.wav", Bytes(3000, 3)));
+    c.page->rows[4].tick->setChecked(true);
+    c.page->rows[6].tick->setChecked(true);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+    TLoadForm& progress = c.form->loadForm();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbPage->text().toInt() >= 5) {
+            if (escape) {
+                QTest::keyClick(&progress, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            }
+            watch.stop();
+        }
+    });
+    watch.start(20);
+
+    c.load();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);
+    EXPECT_TRUE(c.page->rows[6].tick->isChecked());
+    EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clSilver);
+    EXPECT_EQ(c.page->rows[6].fileMark->brushColor(), clLime);
+    const auto count = CountCommands(device);
+    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
+    EXPECT_LT(count.at(link::CMD_PAGE_WRITE), 256);
+    EXPECT_EQ(device.requests().back().command, link::CMD_FLASH_MODE);
+    EXPECT_FALSE(device.flashMode());
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(c.page->btLoad->isEnabled());
+
+    if (!escape) {
+        // The next batch starts without the old stop.
+        c.load();
+        EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clLime);
+        EXPECT_TRUE(progress.btStop->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, StopKey, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Escape" : "StopButton"; });
+
 // The timing of a real device and a real port: every ticked row lands, with
 // one flash mode request in and one out.
 TEST(LoadPage, TwoRowsFromASlowDeviceOnALineTimedPort) {
