@@ -347,6 +347,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
     currentPort_ = item.action;
     item.action->setChecked(true);
     if (openPort(item)) {
+        session_->restartStatusWatch();
         SetStatusText(kPortPanel, (item.display + QStringLiteral(" - OK")).toStdString());
         SetStatusText(kLinkPanel, kLinkOk.toStdString());
         (void)link.EnableLink(true);
@@ -384,6 +385,14 @@ void TMainForm::SetStatusText(int panel, const std::string& text) {
     if (panel >= 0 && panel < 4) {
         panels_[panel]->setText(QString::fromStdString(text));
     }
+}
+
+void TMainForm::ShowStatusStale(bool stale) {
+    if (stale) {
+        pDebug_->ShowNoData();
+    }
+    // Back to live: the reply has just been shown.
+    SetStatusText(kLinkPanel, (stale ? kLinkDown : kLinkOk).toStdString());
 }
 
 QString TMainForm::statusText(int panel) const {

@@ -23,6 +23,7 @@ public:
     void showRemoteActive(bool) override {}
     void RefreshStatusPage() override {}
     void SetStatusText(int, const std::string&) override {}
+    void ShowStatusStale(bool) override {}
 };
 
 // The exchange on the load page (or the configuration page) with a device

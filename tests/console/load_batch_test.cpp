@@ -28,6 +28,7 @@ public:
     void showRemoteActive(bool) override {}
     void RefreshStatusPage() override {}
     void SetStatusText(int, const std::string&) override {}
+    void ShowStatusStale(bool) override {}
 };
 
 struct Rows final : LoadRows {
