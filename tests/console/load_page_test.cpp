@@ -1,8 +1,12 @@
 // Choosing voice message files and loading them into the simulated device.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +148,47 @@ TEST(LoadPage, ChoosingFiles) {
     for (const auto& box : c.dialogs.boxes) {
         EXPECT_EQ(box.icon, BoxIcon::Error);
     }
+}
+
+// Qt's own open dialog takes a typed name of a file that does not exist, so
+// the console's box can answer it (ChoosingFiles): no box of Qt's own inside
+// the dialog.
+TEST(FileDialog, TakesATypedNameOfAMissingFile) {
+    QTemporaryDir folder;
+    bool qtBoxShown = false;
+    bool typed = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, &operatorHand, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxShown = true;
+            box->done(0);
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        if (qtBoxShown) {
+            dialog->reject();
+        } else if (!typed) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("typed-but-missing.wav"));
+            typed = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    operatorHand.start(50);
+    QtUserDialogs dialogs;
+    FileDialogRequest request;
+    request.directory = folder.path();
+    request.filter = QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)");
+    request.defaultSuffix = QStringLiteral("wav");
+    const QString chosen = dialogs.openFileName(request);
+    operatorHand.stop();
+    EXPECT_FALSE(qtBoxShown);
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("typed-but-missing.wav"));
+    EXPECT_FALSE(QFileInfo::exists(chosen));
 }
 
 TEST(LoadPage, LoadsAMessageByteForByte) {
