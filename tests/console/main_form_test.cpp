@@ -271,5 +271,54 @@ TEST(SingleInstance, HeldByARunningConsoleAndFreedByItsCrash) {
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
+// The command line: --help and --version answer without any display, a
+// stray word is refused with a clear error and no window.
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    bool display;  // an offscreen one; else none at all
+    int exitCode;
+    const char* out;  // in its standard output
+    const char* err;  // in its error output
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersBeforeAnyWindow) {
+    const CommandLineCase& c = GetParam();
+    QProcess talveno;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    if (c.display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    talveno.setProcessEnvironment(env);
+    talveno.start(QStringLiteral(TALVENO_BINARY), c.arguments);
+    ASSERT_TRUE(talveno.waitForFinished(10000));
+    EXPECT_EQ(talveno.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(talveno.exitCode(), c.exitCode);
+    EXPECT_TRUE(talveno.readAllStandardOutput().contains(c.out));
+    EXPECT_TRUE(talveno.readAllStandardError().contains(c.err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {QStringLiteral("--help")}, false, 0, "--simulator", ""},
+        CommandLineCase{"Version", {QStringLiteral("--version")}, false, 0, "TALVENO 1.0", ""},
+        CommandLineCase{"StrayWord",
+                        {QStringLiteral("--simulator"), QStringLiteral("COM2")},
+                        true,
+                        1,
+                        "",
+                        "unexpected argument 'COM2'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace talveno::console
