@@ -6,6 +6,7 @@
 
 #include "main_form.h"
 #include "process_priority.h"
+#include "serial_port.h"
 #include "single_instance.h"
 #include "talveno_application.h"
 #include "user_dialogs.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     RaiseProcessPriority();
+    talveno::link::PutBackPortSettingsOnSignals();
     app.setDialogs(&dialogs);
 
     ConsoleOptions console;

@@ -17,6 +17,7 @@
 #include "load_form.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "pseudo_terminal.h"
 #include "qt_pump.h"
 #include "scripted_dialogs.h"
 #include "serial_port.h"
@@ -24,6 +25,7 @@
 #include "simulator.h"
 #include "single_instance.h"
 #include "status_page.h"
+#include "tty_preset.h"
 
 namespace talveno::console {
 namespace {
@@ -319,6 +321,55 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         "unexpected argument 'COM2'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ended by a signal (a kill, a logout, Ctrl+C in its terminal), the console
+// still puts back the settings its port had, as a normal close does.
+class EndedBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndedBySignal, PutsThePortSettingsBack) {
+    link::PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    testing_support::PresetSlave(line.slavePath(), 0, 0, B9600);
+    // The master side reads the terminal settings the slave's user left.
+    const auto settings = [&] {
+        termios tio{};
+        EXPECT_EQ(::tcgetattr(line.masterFd(), &tio), 0);
+        return tio;
+    };
+    const termios before = settings();
+    ASSERT_EQ(::cfgetospeed(&before), B9600);
+
+    QTemporaryDir runtime;
+    QProcess talveno;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    talveno.setProcessEnvironment(env);
+    talveno.start(QStringLiteral(TALVENO_BINARY),
+                  {QStringLiteral("--port"), QString::fromStdString(line.slavePath())});
+    ASSERT_TRUE(talveno.waitForStarted());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const termios tio = settings();
+            return ::cfgetospeed(&tio) == B57600 && (tio.c_lflag & ICANON) == 0;
+        },
+        10s));
+
+    ::kill(static_cast<pid_t>(talveno.processId()), GetParam());
+    ASSERT_TRUE(talveno.waitForFinished(5000));
+    EXPECT_EQ(talveno.exitStatus(), QProcess::CrashExit);  // ended by the signal
+    const termios after = settings();
+    EXPECT_EQ(::cfgetospeed(&after), B9600);
+    EXPECT_NE(after.c_lflag & ICANON, 0U);
+    EXPECT_NE(after.c_oflag & OPOST, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, EndedBySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM  ? "SIGTERM"
+                                    : info.param == SIGINT ? "SIGINT"
+                                                           : "SIGHUP";
+                         });
 
 }  // namespace
 }  // namespace talveno::console
