@@ -6,6 +6,7 @@
 
 #include "main_form.h"
 #include "process_priority.h"
+#include "qt_translations.h"
 #include "serial_port.h"
 #include "single_instance.h"
 #include "talveno_application.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    (void)InstallQtTranslations(app);
     QtUserDialogs dialogs;
     SingleInstance instance(kCaption);
     if (!instance.acquire()) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "page_control.h"
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
+#include "qt_translations.h"
 #include "scripted_dialogs.h"
 #include "serial_port.h"
 #include "shape.h"
@@ -370,6 +373,24 @@ INSTANTIATE_TEST_SUITE_P(Console, EndedBySignal, ::testing::Values(SIGTERM, SIGI
                                     : info.param == SIGINT ? "SIGINT"
                                                            : "SIGHUP";
                          });
+
+// Qt's own dialogs and buttons speak the interface's Russian.
+TEST(QtTranslations, StandardButtonsAndFileDialogInRussian) {
+    const auto cancelText = [] {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        return buttons.button(QDialogButtonBox::Cancel)->text();
+    };
+    ASSERT_EQ(cancelText(), QStringLiteral("Cancel"));
+    const auto translators = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_FALSE(translators.empty());
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+              QStringLiteral("&Имя файла:"));
+    for (QTranslator* t : translators) {
+        delete t;  // the other tests run with Qt's English
+    }
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+}
 
 }  // namespace
 }  // namespace talveno::console
