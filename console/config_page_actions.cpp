@@ -8,6 +8,7 @@
 
 #include "config_file.h"
 #include "config_page.h"
+#include "data_folders.h"
 #include "device_session.h"
 #include "int_text.h"
 #include "talveno_application.h"
@@ -69,9 +70,7 @@ bool WriteWholeFile(const QString& path, const ConfigFileBytes& bytes) {
 }  // namespace
 
 QString ConfigPage::configFolder() {
-    const QString folder = QDir(ProgramFolder()).filePath(QStringLiteral("CONFIG"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFolder(QStringLiteral("CONFIG"));
 }
 
 void ConfigPage::ShowConversionError(const PageConversion& conversion) {

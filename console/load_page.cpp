@@ -4,6 +4,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "data_folders.h"
 #include "device_session.h"
 #include "load_form.h"
 #include "user_dialogs.h"
@@ -101,9 +102,7 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
 }
 
 QString LoadPage::messageFolder() {
-    const QString folder = QDir(ProgramFolder()).filePath(QStringLiteral("WAV"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFolder(QStringLiteral("WAV"));
 }
 
 void LoadPage::btOpenFileClick(int tag) {

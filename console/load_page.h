@@ -27,7 +27,8 @@ public:
     // meanwhile.
     void btLoadClick();
 
-    // The folder the file dialog opens in: WAV beside the program.
+    // The folder the file dialog opens in: WAV beside the program, or under
+    // the user's data folder (DataFolder).
     [[nodiscard]] static QString messageFolder();
 
     struct Row {

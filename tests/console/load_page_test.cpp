@@ -1,6 +1,7 @@
 // Choosing voice message files and loading them into the simulated device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <map>
 
+#include "data_folders.h"
 #include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
@@ -190,6 +192,61 @@ TEST(FileDialog, TakesATypedNameOfAMissingFile) {
     EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("typed-but-missing.wav"));
     EXPECT_FALSE(QFileInfo::exists(chosen));
 }
+
+// Where the dialogs open: beside a program in a folder of its own, under the
+// user's data folder for a program installed for the system or one whose
+// folder it may not write; a new WAV folder there gets the samples.
+struct FolderCase {
+    const char* name;
+    bool installed;  // bin/ with share/talveno/WAV beside it
+    bool readOnly;
+    bool underUserData;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataFolders : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DataFolders, BesideTheProgramOrUnderTheUsersData) {
+    const FolderCase& c = GetParam();
+    if (c.readOnly && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes any folder";
+    }
+    QTemporaryDir root;
+    const QString program = root.filePath(c.installed ? "usr/bin" : "talveno");
+    const QString user = root.filePath("home/.local/share/talveno");
+    QDir().mkpath(program);
+    if (c.installed) {
+        QDir().mkpath(root.filePath("usr/share/talveno/WAV"));
+        testing_support::WriteFile(root.filePath("usr/share/talveno/WAV/sample.wav").toStdString(),
+                                   WavBytes(Bytes(10, 1)));
+    }
+    if (c.readOnly) {
+        QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QString wav = DataFolder(QStringLiteral("WAV"), program, user);
+    const QString config = DataFolder(QStringLiteral("CONFIG"), program, user);
+    const QString base = c.underUserData ? user : program;
+    EXPECT_EQ(wav, QDir(base).filePath("WAV"));
+    EXPECT_EQ(config, QDir(base).filePath("CONFIG"));
+    EXPECT_TRUE(QFileInfo(wav).isDir());
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_EQ(QFileInfo::exists(QDir(wav).filePath("sample.wav")), c.installed);
+
+    // Only a new folder gets the samples: one the user deleted stays deleted.
+    QFile::remove(QDir(wav).filePath("sample.wav"));
+    (void)DataFolder(QStringLiteral("WAV"), program, user);
+    EXPECT_FALSE(QFileInfo::exists(QDir(wav).filePath("sample.wav")));
+    QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, DataFolders,
+                         ::testing::Values(FolderCase{"OwnFolder", false, false, false},
+                                           FolderCase{"InstalledForTheSystem", true, false, true},
+                                           FolderCase{"ReadOnlyFolder", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPage, LoadsAMessageByteForByte) {
     devsim::Simulator device(QuickErase());
