@@ -2,6 +2,7 @@
 # make test   installs what is missing, builds, runs every test headless
 # make test-asan   the same tests built with address and undefined-behaviour sanitizers
 # make test-windows   the Qt-free parts cross-built for Windows and tested under Wine
+# make package   the Debian package (talveno_1.0_<arch>.deb in the build folder)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -9,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DTALVENO_WERROR=ON (CI does this).
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test asan-build test-asan test-windows run bench clean
+.PHONY: all bootstrap build test asan-build test-asan test-windows run bench package clean
 
 all: build
 
@@ -37,6 +38,9 @@ test-windows:
 # The console on its built-in simulated device.
 run: build
 	$(BUILD)/console/talveno --simulator
+
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	bench/run_all.sh $(BUILD)
