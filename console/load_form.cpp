@@ -8,9 +8,9 @@ namespace talveno::console {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect where, bool bold,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
+void DressLabel(QLabel* label, const char* name, const QString& text, QRect where, bool bold,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    label->setText(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(where);
     label->setAlignment(align);
@@ -19,6 +19,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
         font.setBold(true);
         label->setFont(font);
     }
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect where, bool bold,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(parent);
+    DressLabel(label, name, text, where, bold, align);
     return label;
 }
 
@@ -39,7 +45,8 @@ TLoadForm::TLoadForm()
                        {16, 10, 300, 18}, true);
     Label1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Файл"), {16, 38, 50, 18}, false);
-    lbFile = MakeLabel(this, "lbFile", QStringLiteral("lbFile"), {64, 38, 421, 18}, true);
+    lbFile = new ElidedLabel(this);
+    DressLabel(lbFile, "lbFile", QStringLiteral("lbFile"), {64, 38, 421, 18}, true);
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Сектор"), {16, 66, 60, 18}, false);
     lbSector =
         MakeLabel(this, "lbSector", QStringLiteral("00"), {80, 66, 40, 18}, true, Qt::AlignCenter);

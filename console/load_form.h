@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "elided_label.h"
+
 namespace talveno::console {
 
 class TLoadForm : public QWidget {
@@ -21,7 +23,7 @@ public:
 
     QLabel* Label1;
     QLabel* Label3;
-    QLabel* lbFile;
+    ElidedLabel* lbFile;  // a long path shown with its middle left out
     QLabel* Label2;
     QLabel* lbSector;
     QLabel* Label5;

@@ -6,6 +6,7 @@
 
 #include "data_folders.h"
 #include "device_session.h"
+#include "elided_label.h"
 #include "load_form.h"
 #include "user_dialogs.h"
 #include "wav_message.h"
@@ -68,7 +69,7 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
         row.caption->setStyleSheet(
             QStringLiteral("color: rgb(0, 0, 255); background-color: white; font-weight: bold;"));
 
-        row.stName = new QLabel(this);
+        row.stName = new ElidedLabel(this);
         row.stName->setObjectName(QStringLiteral("stName") + nn);
         row.stName->setGeometry(160, y, 370, 22);
         row.stName->setFrameShape(QFrame::Panel);
@@ -135,7 +136,9 @@ void LoadPage::btOpenFileClick(int tag) {
     QDir::setCurrent(ProgramFolder());
     if (tag >= 0 && tag < kMessageCount) {
         Row& row = rows[static_cast<std::size_t>(tag)];
-        row.stName->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+        const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+        row.stName->setText(path);
+        row.stName->setToolTip(path);
         row.fileMark->setBrushColor(clLime);
     }
 }
@@ -148,7 +151,10 @@ public:
     explicit ProgressWindow(TLoadForm& form) : form_(form) { form_.clearStop(); }
     void show() override { form_.show(); }
     void hide() override { form_.hide(); }
-    void setFile(const std::string& text) override { form_.lbFile->setText(Q(text)); }
+    void setFile(const std::string& text) override {
+        form_.lbFile->setText(Q(text));
+        form_.lbFile->setToolTip(Q(text));
+    }
     void setSector(const std::string& text) override { form_.lbSector->setText(Q(text)); }
     void setPage(const std::string& text) override { form_.lbPage->setText(Q(text)); }
     void setBytes(const std::string& text) override { form_.lbBytes->setText(Q(text)); }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 
+#include "elided_label.h"
 #include "load_batch.h"
 #include "shape.h"
 
@@ -34,7 +35,7 @@ public:
     struct Row {
         QLabel* number;       // "00".."14" at the left edge
         QLabel* caption;      // "Сообщение #NN"
-        QLabel* stName;       // the file's full path; the row's only store of it
+        ElidedLabel* stName;  // the file's full path; the row's only store of it
         QPushButton* button;  // "..."
         Shape* fileMark;      // sNN: lime once a valid file was chosen
         QCheckBox* tick;      // cbNN: load this row

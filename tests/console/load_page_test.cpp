@@ -420,6 +420,49 @@ TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
 INSTANTIATE_TEST_SUITE_P(Console, StopKey, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Escape" : "StopButton"; });
 
+// A long path keeps its start and its file name in view, in the row and in
+// the progress window, with the whole path as the tooltip; the row still
+// holds the whole path for the load.
+TEST(LoadPage, LongPathsElidedInTheMiddle) {
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    const QString deep =
+        c.folder.filePath(QStringLiteral("a-rather-long-folder-name/another-long-folder-name/"
+                                         "and-yet-another-folder-for-messages"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = QDir::toNativeSeparators(QDir(deep).filePath("msg-fire.wav"));
+    testing_support::WriteFile(path.toStdString(), WavBytes(Bytes(3000, 2)));
+    const auto elided = [&](const ElidedLabel& label) {
+        const QString shown = label.shownText();
+        return label.text() == path && label.toolTip() == path && shown != path &&
+               shown.contains(QChar(0x2026)) && shown.startsWith(path.left(4)) &&
+               shown.endsWith(QStringLiteral("msg-fire.wav"));
+    };
+
+    c.choose(8, path);
+    EXPECT_TRUE(elided(*c.page->rows[8].stName));
+    c.choose(9, c.wav("short.wav", Bytes(10, 1)));
+    EXPECT_EQ(c.page->rows[9].stName->shownText(), c.page->rows[9].stName->text());
+
+    c.page->rows[8].tick->setChecked(true);
+    TLoadForm& progress = c.form->loadForm();
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbPage->text().toInt() >= 1) {
+            seen = elided(*progress.lbFile);
+            QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            watch.stop();
+        }
+    });
+    watch.start(20);
+    c.load();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(c.page->rows[8].resultMark->brushColor(), clRed);  // stopped
+    EXPECT_EQ(device.sector(8)[1], 2);                           // from the whole path
+}
+
 // The timing of a real device and a real port: every ticked row lands, with
 // one flash mode request in and one out.
 TEST(LoadPage, TwoRowsFromASlowDeviceOnALineTimedPort) {
