@@ -5,6 +5,7 @@
 # make package-windows   the Windows ZIP: build-win/package/TALVENO-1.0-windows-x64.zip
 # make format-check   every C++ file against .clang-format (make format rewrites them)
 # make tidy   clang-tidy with .clang-tidy over the build's compile commands
+# make package   the Debian package (talveno_1.0_<arch>.deb in the build folder)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -12,8 +13,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DTALVENO_WERROR=ON (CI does this).
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows run bench clean \
-        format-check format tidy
+.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows package run bench \
+        clean format-check format tidy
 
 all: build
 
@@ -64,6 +65,9 @@ tidy: build
 # The console on its built-in simulated device.
 run: build
 	$(BUILD)/console/talveno --simulator
+
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	bench/run_all.sh $(BUILD)

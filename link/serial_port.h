@@ -42,6 +42,13 @@ struct LineSettings {
 // other name is taken as a path.
 [[nodiscard]] std::string SystemPortName(const std::string& name);
 
+// Makes the end of the program by SIGTERM, SIGINT or SIGHUP (a kill, a
+// logout) put back the settings every port had when they were saved, as a
+// normal close does, before the program ends as the signal says. POSIX; a
+// Windows program gets no such signals, and there it does nothing. Called
+// once, by the program, before any port opens.
+void PutBackPortSettingsOnSignals();
+
 // When the bytes written so far would have left a UART (see setLineTimed).
 class LineClock;
 

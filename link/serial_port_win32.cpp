@@ -157,6 +157,8 @@ std::string SystemPortName(const std::string& name) {
     return name;
 }
 
+void PutBackPortSettingsOnSignals() {}
+
 struct SerialPort::Impl {
     mutable std::mutex mutex;
     HANDLE handle = INVALID_HANDLE_VALUE;

@@ -16,6 +16,13 @@ void Exchange::ExchangeScheduler(link::TxStaging& staging) {
     if (state_.statusCountdown > 0) {
         --state_.statusCountdown;
     }
+    if (clock_) {
+        if (f.onStatusPage == 0) {
+            watch_.paused();
+        } else if (watch_.check(clock_())) {
+            view_.ShowStatusStale(true);
+        }
+    }
 
     // The request carries no target state and each reply inverts
     // remoteActive, so it goes again every pass until the two agree; nothing
@@ -31,6 +38,9 @@ void Exchange::ExchangeScheduler(link::TxStaging& staging) {
         state_.statusCountdown = kStatusPollPasses;
         const SimulationBlock block = BuildSimulationBlock(state_.sim);
         (void)link::SendCommand(staging, link::CMD_STATUS, 0, block.data(), block.size());
+        if (clock_) {
+            watch_.requestSent(clock_());
+        }
     }
 
     if (f.onLoadPage != 0) {
@@ -78,6 +88,9 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
             if (info->payload.size() >= kStatusBlockSize) {
                 std::copy_n(info->payload.begin(), kStatusBlockSize, state_.statusBlock.begin());
                 view_.RefreshStatusPage();
+                if (watch_.replied()) {
+                    view_.ShowStatusStale(false);
+                }
             }
             break;
         case 0x00:

@@ -3,12 +3,15 @@
 // thread, once per exchange cycle and once per received frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "exchange_state.h"
 #include "link_frame.h"
+#include "status_watch.h"
 
 namespace talveno::console {
 
@@ -24,6 +27,9 @@ public:
     virtual void RefreshStatusPage() = 0;
     // Text into one of the four status bar panels (UTF-8).
     virtual void SetStatusText(int panel, const std::string& text) = 0;
+    // The status data turned stale (lamps without data, link panel down) or,
+    // with a reply just shown, live again.
+    virtual void ShowStatusStale(bool stale) = 0;
 };
 
 inline constexpr int kPortPanel = 0;
@@ -36,7 +42,11 @@ inline constexpr int kClockPanel = 3;
 
 class Exchange {
 public:
-    Exchange(ExchangeState& state, ExchangeView& view) : state_(state), view_(view) {}
+    // `clock` (monotonic) times the status replies; without one the status
+    // data is never judged stale.
+    Exchange(ExchangeState& state, ExchangeView& view,
+             std::function<std::chrono::milliseconds()> clock = {})
+        : state_(state), view_(view), clock_(std::move(clock)) {}
 
     // One pass: at most one request is left staged, the last one wins.
     void ExchangeScheduler(link::TxStaging& staging);
@@ -44,9 +54,15 @@ public:
     // Acts on one received frame by its command byte.
     void ReplyDispatcher(std::span<const std::uint8_t> frame);
 
+    // A new port: the status data is judged afresh.
+    void restartStatusWatch() { watch_.restart(); }
+    [[nodiscard]] bool statusStale() const { return watch_.stale(); }
+
 private:
     ExchangeState& state_;
     ExchangeView& view_;
+    std::function<std::chrono::milliseconds()> clock_;
+    StatusWatch watch_;
 };
 
 }  // namespace talveno::console

@@ -56,6 +56,9 @@ void LoadBatch::LoadMessages() {
         return;
     }
     for (int n = 0; n < kMessageCount; ++n) {
+        if (progress_.stopRequested()) {
+            break;
+        }
         if (!rows_.ticked(n)) {
             continue;
         }
@@ -96,6 +99,10 @@ int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
         progress_.hide();
         return 0;
     }
+    if (progress_.stopRequested()) {
+        progress_.hide();
+        return 0;
+    }
 
     progress_.setBar(0);
     progress_.setBytes("0");
@@ -118,6 +125,9 @@ int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
         progress_.setBar(static_cast<int>(kPageDataSize) * acknowledged);
         progress_.setBytes(std::to_string(bytesLoaded_));
         progress_.setPage(std::to_string(acknowledged));
+        if (progress_.stopRequested()) {
+            break;
+        }
     }
 
     context_.serveFor(kAfterLoadPause);

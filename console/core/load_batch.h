@@ -1,5 +1,7 @@
 // The message load batch: flash mode in, every ticked row into its sector
-// (erase, then 256 pages), flash mode out. It works on the rows, the progress
+// (erase, then 256 pages), flash mode out. A stop ends the batch after the
+// request under way: the row it cut short fails, the rows not reached keep
+// their ticks, and flash mode out still goes. It works on the rows, the progress
 // window and the message boxes through the small interfaces below and asks
 // the device through a DeviceRequester, so it runs without widgets.
 #pragma once
@@ -48,6 +50,10 @@ public:
     virtual void setPage(const std::string& text) = 0;    // lbPage
     virtual void setBytes(const std::string& text) = 0;   // lbBytes
     virtual void setBar(int bytes) = 0;                   // pBar
+    // The operator pressed "Стоп" (or Escape) in the progress window since
+    // the batch began. Looked at after each acknowledged page and after the
+    // erase: a request under way is never cut off.
+    [[nodiscard]] virtual bool stopRequested() const = 0;
 };
 
 // A modal error box; returns when the operator has closed it.

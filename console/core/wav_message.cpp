@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace talveno::console {
@@ -18,8 +19,65 @@ std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
+bool IsId(std::span<const std::uint8_t> b, std::size_t at, const char (&id)[5]) {
+    return std::equal(id, id + 4, b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Reads `count` bytes at `at` of a file of `size` bytes; the caller keeps
+// within the size, so a shorter answer means the file changed meanwhile.
+using ReadAt = std::function<std::vector<std::uint8_t>(std::uint64_t at, std::size_t count)>;
+
+// The chunk walk over a file of `size` bytes, reading only chunk headers and
+// the "fmt " chunk's first 16 bytes.
+WavVerdict WalkChunks(std::uint64_t size, const ReadAt& read, WavHeader& header) {
+    if (size < kRiffHeaderSize) {
+        return WavVerdict::NotRiff;
+    }
+    const auto riff = read(0, kRiffHeaderSize);
+    if (riff.size() < kRiffHeaderSize || !IsId(riff, 0, "RIFF") || !IsId(riff, 8, "WAVE")) {
+        return WavVerdict::NotRiff;
+    }
+    bool haveFormat = false;
+    bool haveData = false;
+    std::uint64_t at = kRiffHeaderSize;
+    while (!(haveFormat && haveData) && at + kChunkHeaderSize <= size) {
+        const auto chunk = read(at, kChunkHeaderSize);
+        if (chunk.size() < kChunkHeaderSize) {
+            break;
+        }
+        const std::uint32_t length = Le32(chunk, 4);
+        const std::uint64_t body = at + kChunkHeaderSize;
+        if (!haveFormat && IsId(chunk, 0, "fmt ")) {
+            if (length < kFmtMinimumSize || body + kFmtMinimumSize > size) {
+                return WavVerdict::NoFormatChunk;
+            }
+            const auto fmt = read(body, kFmtMinimumSize);
+            if (fmt.size() < kFmtMinimumSize) {
+                return WavVerdict::NoFormatChunk;
+            }
+            header.channels = Le16(fmt, kFmtChannelsOffset);
+            header.sampleRate = Le32(fmt, kFmtSampleRateOffset);
+            header.bitsPerSample = Le16(fmt, kFmtBitsPerSampleOffset);
+            haveFormat = true;
+        } else if (!haveData && IsId(chunk, 0, "data")) {
+            header.dataSize = length;
+            header.dataOffset = body;
+            haveData = true;
+        }
+        // A chunk of odd size is followed by one pad byte.
+        at = body + length + (length & 1U);
+    }
+    if (!haveFormat) {
+        return WavVerdict::NoFormatChunk;
+    }
+    if (!haveData) {
+        return WavVerdict::NoDataChunk;
+    }
+    return WavVerdict::Accepted;
+}
+
 // Reads up to `count` bytes from `at`; fewer when the file ends first.
-std::vector<std::uint8_t> ReadSome(std::ifstream& file, std::size_t at, std::size_t count) {
+std::vector<std::uint8_t> ReadSome(std::ifstream& file, std::uint64_t at, std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
     file.clear();
     file.seekg(static_cast<std::streamoff>(at));
@@ -31,8 +89,12 @@ std::vector<std::uint8_t> ReadSome(std::ifstream& file, std::size_t at, std::siz
 MessageFile Judge(std::ifstream& file) {
     MessageFile result;
     result.opened = true;
-    const auto head = ReadSome(file, 0, kWavHeaderSize);
-    result.verdict = ReadWavHeader(head, result.header);
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    const std::uint64_t size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    result.verdict = WalkChunks(
+        size, [&](std::uint64_t at, std::size_t count) { return ReadSome(file, at, count); },
+        result.header);
     if (result.verdict == WavVerdict::Accepted) {
         result.verdict = JudgeWavHeader(result.header);
     }
@@ -42,14 +104,13 @@ MessageFile Judge(std::ifstream& file) {
 }  // namespace
 
 WavVerdict ReadWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header) {
-    if (bytes.size() < kWavHeaderSize) {
-        return WavVerdict::TooShort;
-    }
-    header.channels = Le16(bytes, kWavChannelsOffset);
-    header.sampleRate = Le32(bytes, kWavSampleRateOffset);
-    header.bitsPerSample = Le16(bytes, kWavBitsPerSampleOffset);
-    header.dataSize = Le32(bytes, kWavDataSizeOffset);
-    return WavVerdict::Accepted;
+    return WalkChunks(
+        bytes.size(),
+        [&](std::uint64_t at, std::size_t count) {
+            const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            return std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(count));
+        },
+        header);
 }
 
 WavVerdict JudgeWavHeader(const WavHeader& header) {
@@ -107,7 +168,7 @@ MessageFile ReadMessageFile(const std::filesystem::path& path) {
     }
     // The header passed, so the data size is within the sector.
     const std::size_t want = std::min<std::size_t>(result.header.dataSize, kSectorSize);
-    const auto raw = ReadSome(file, kWavDataOffset, want);
+    const auto raw = ReadSome(file, result.header.dataOffset, want);
     result.image = BuildSectorImage(raw);
     return result;
 }

@@ -1,10 +1,15 @@
 // Voice message files and their image in the device FLASH.
 //
-// A message file is a PCM WAV file with the canonical 44-byte header; the
-// samples begin at offset 44. Only four header fields are judged: channels
-// (22), sample rate (24), bits per sample (34) and data size (40). The device
-// keeps a message in one 64 KiB sector of 256 pages of 256 bytes, each 16-bit
-// sample high byte first, zero past the data.
+// A message file is a PCM WAV file: a RIFF "WAVE" header, then chunks, each
+// an identifier, a 32-bit size and its body, padded to an even size. The
+// chunks are walked: the "fmt " chunk gives channels, sample rate and bits per
+// sample, the "data" chunk the data size and where the samples begin. Editors
+// often put a LIST chunk (metadata) before the data, so fixed offsets would
+// read its bytes as sound. A canonical 44-byte header is the same walk with
+// "fmt " at 12 and "data" at 36, the samples at 44. The audio format code and
+// the byte rate are not judged. The device keeps a message in one 64 KiB
+// sector of 256 pages of 256 bytes, each 16-bit sample high byte first, zero
+// past the data.
 #pragma once
 
 #include <array>
@@ -19,12 +24,13 @@
 
 namespace talveno::console {
 
-inline constexpr std::size_t kWavHeaderSize = 44;
-inline constexpr std::size_t kWavChannelsOffset = 22;       // 16 bits
-inline constexpr std::size_t kWavSampleRateOffset = 24;     // 32 bits
-inline constexpr std::size_t kWavBitsPerSampleOffset = 34;  // 16 bits
-inline constexpr std::size_t kWavDataSizeOffset = 40;       // 32 bits
-inline constexpr std::size_t kWavDataOffset = 44;
+inline constexpr std::size_t kRiffHeaderSize = 12;  // "RIFF", size, "WAVE"
+inline constexpr std::size_t kChunkHeaderSize = 8;  // identifier, 32-bit size
+// Within the "fmt " chunk's body, which holds at least 16 bytes.
+inline constexpr std::size_t kFmtMinimumSize = 16;
+inline constexpr std::size_t kFmtChannelsOffset = 2;        // 16 bits
+inline constexpr std::size_t kFmtSampleRateOffset = 4;      // 32 bits
+inline constexpr std::size_t kFmtBitsPerSampleOffset = 14;  // 16 bits
 
 inline constexpr std::uint32_t kMaxMessageBytes = 65532;  // just over four seconds
 inline constexpr std::size_t kSectorSize = 65536;
@@ -34,20 +40,24 @@ struct WavHeader {
     std::uint16_t channels = 0;
     std::uint32_t sampleRate = 0;
     std::uint16_t bitsPerSample = 0;
-    std::uint32_t dataSize = 0;
+    std::uint32_t dataSize = 0;    // as the "data" chunk gives it
+    std::uint64_t dataOffset = 0;  // where its body begins in the file
 };
 
 enum class WavVerdict {
     Accepted,
-    TooShort,  // fewer than 44 bytes: no header to judge
+    NotRiff,        // no "RIFF" ... "WAVE" header
+    NoFormatChunk,  // no "fmt " chunk of at least 16 bytes
+    NoDataChunk,
     NotMono,
     TooLong,  // more than 65532 data bytes
     NotSixteenBit,
     NotEightKilohertz,
 };
 
-// Reads the four fields; TooShort when `bytes` holds fewer than 44 bytes.
-// Never reads past `bytes`.
+// Walks the chunks of a whole file held in `bytes` for the four fields and
+// the data's place. Never reads past `bytes`; a chunk whose size runs past
+// the end ends the walk.
 [[nodiscard]] WavVerdict ReadWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header);
 
 // The acceptance rule, tested in this order: mono, at most 65532 data bytes,
@@ -65,18 +75,19 @@ using SectorImage = std::array<std::uint8_t, kSectorSize>;
                                            std::uint8_t page);
 
 struct MessageFile {
-    WavVerdict verdict = WavVerdict::TooShort;
+    WavVerdict verdict = WavVerdict::NotRiff;
     bool opened = false;
     WavHeader header;
     std::unique_ptr<SectorImage> image;  // set when opened and accepted
 };
 
 // Opens a message file, judges its header and builds its sector image. Reads
-// at most the data size the header gives and never past the 65536-byte
+// at most the data size the "data" chunk gives and never past the 65536-byte
 // sector; data the file does not hold stays zero.
 [[nodiscard]] MessageFile ReadMessageFile(const std::filesystem::path& path);
 
-// Judges a file's header only, as when the operator chooses it.
+// Judges a file's header only, as when the operator chooses it: the same
+// walk, reading only the chunk headers and the "fmt " chunk.
 [[nodiscard]] MessageFile JudgeMessageFile(const std::filesystem::path& path);
 
 }  // namespace talveno::console

@@ -57,6 +57,8 @@ public:
 
     [[nodiscard]] ExchangeState& state() { return state_; }
     [[nodiscard]] WaitContext& waits() { return waits_; }
+    // A new port: its status data is judged afresh.
+    void restartStatusWatch() { exchange_.restartStatusWatch(); }
     // Creates the serial port object and its worker (port closed, link
     // disabled); about 400 ms.
     void startLink(link::PortNameMap names);
@@ -72,8 +74,8 @@ public:
 private:
     ExchangeView& view_;
     ExchangeState state_;
-    Exchange exchange_{state_, view_};
     QtWaitContext waits_;
+    Exchange exchange_{state_, view_, [this] { return waits_.now(); }};
     int busyDepth_ = 0;
     std::uint64_t passes_ = 0;
     // Declared last: destroyed first, while everything its hand-offs reach

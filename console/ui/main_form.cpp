@@ -232,6 +232,7 @@ void TMainForm::choosePort(const PortItem& chosen) {
 
     ports_->setCurrent(item.action);
     if (openPort(item)) {
+        session_->restartStatusWatch();
         SetStatusText(kPortPanel, (item.display + QStringLiteral(" - OK")).toStdString());
         SetStatusText(kLinkPanel, kLinkOk.toStdString());
         (void)link.EnableLink(true);
@@ -287,6 +288,14 @@ void TMainForm::SetStatusText(int panel, const std::string& text) {
         label->contentsRect().width() - 2 * label->margin() - 6 - metrics.horizontalAdvance(state);
     label->setText(metrics.elidedText(name, Qt::ElideMiddle, room) + state);
     label->setToolTip(name);
+}
+
+void TMainForm::ShowStatusStale(bool stale) {
+    if (stale) {
+        pDebug_->ShowNoData();
+    }
+    // Back to live: the reply has just been shown.
+    SetStatusText(kLinkPanel, (stale ? kLinkDown : kLinkOk).toStdString());
 }
 
 QString TMainForm::statusText(int panel) const {

@@ -62,6 +62,7 @@ public:
     void showRemoteActive(bool active) override;
     void RefreshStatusPage() override;
     void SetStatusText(int panel, const std::string& text) override;
+    void ShowStatusStale(bool stale) override;
 
     // Page handlers: each sets its own page flag and clears the other two.
     void pDebugEnter();

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "data_folders.h"
+
 namespace talveno::console {
 
-QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, QRect where,
-                 LabelLook look) {
-    auto* label = new QLabel(text, parent);
+void DressLabel(QLabel* label, const QString& name, const QString& text, QRect where,
+                LabelLook look) {
+    label->setText(text);
     if (!name.isEmpty()) {
         label->setObjectName(name);
     }
@@ -22,6 +24,12 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, QRec
         }
         label->setFont(font);
     }
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, QRect where,
+                 LabelLook look) {
+    auto* label = new QLabel(parent);
+    DressLabel(label, name, text, where, look);
     return label;
 }
 
@@ -33,22 +41,12 @@ QString ProgramFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-namespace {
-
-QString FolderBesideProgram(const QString& name) {
-    const QString folder = QDir(ProgramFolder()).filePath(name);
-    QDir().mkpath(folder);
-    return folder;
-}
-
-}  // namespace
-
 QString MessageFolder() {
-    return FolderBesideProgram(QStringLiteral("WAV"));
+    return DataFolder(QStringLiteral("WAV"));
 }
 
 QString ConfigFolder() {
-    return FolderBesideProgram(QStringLiteral("CONFIG"));
+    return DataFolder(QStringLiteral("CONFIG"));
 }
 
 std::filesystem::path FsPath(const QString& path) {

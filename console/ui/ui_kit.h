@@ -30,6 +30,9 @@ struct LabelLook {
 };
 
 // A label at a fixed place; `name` (may be empty) is its object name.
+// DressLabel does the same for a label made elsewhere (an ElidedLabel).
+void DressLabel(QLabel* label, const QString& name, const QString& text, QRect where,
+                LabelLook look = {});
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, QRect where,
                  LabelLook look = {});
 
@@ -40,7 +43,7 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, QRec
 // directory before and after they open.
 [[nodiscard]] QString ProgramFolder();
 // The default folders of the file dialogs, created when missing: WAV and
-// CONFIG beside the program.
+// CONFIG beside the program, or under the user's data folder (DataFolder).
 [[nodiscard]] QString MessageFolder();
 [[nodiscard]] QString ConfigFolder();
 

@@ -31,8 +31,10 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
     // No owner window, as the console's boxes have none.
     QFileDialog dialog(nullptr, request.title, request.directory, request.filter);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    // Any name is taken, also a typed one of a file that does not exist: the
+    // console opens it and answers a failure with its own box, in its own
+    // words, where Qt would answer inside the dialog.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

@@ -19,11 +19,13 @@ public:
     void showRemoteActive(bool active) override { shapeGrandLime = active; }
     void RefreshStatusPage() override { ++refreshes; }
     void SetStatusText(int panel, const std::string& text) override { panels[panel] = text; }
+    void ShowStatusStale(bool stale) override { staleShown.push_back(stale); }
 
     bool grand = false;
     std::optional<bool> shapeGrandLime;
     int refreshes = 0;
     std::map<int, std::string> panels;
+    std::vector<bool> staleShown;
 };
 
 struct Fixture {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +43,9 @@ struct Progress final : LoadProgress {
     void setPage(const std::string& text) override { page = text; }
     void setBytes(const std::string& text) override { bytes.push_back(text); }
     void setBar(int value) override { bar = value; }
+    bool stopRequested() const override { return stopWhen && stopWhen(); }
 
+    std::function<bool()> stopWhen;
     bool visible = false;
     std::string file;
     std::string page;
@@ -196,6 +199,69 @@ TEST(LoadBatch, ALostPageReplyFailsItsRowOnly) {
     EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), 2U);
     EXPECT_FALSE(b.device.flashMode());
 }
+
+// "Стоп" pressed while a request of `command` was under way, once the device
+// had received `count` of them: the request ends as it would, then the batch
+// ends. The row cut short fails, the next ticked row keeps its tick, flash
+// mode out still goes.
+struct StopCase {
+    const char* name;
+    std::uint8_t command;
+    std::size_t count;
+    std::size_t erases;  // on the wire
+    std::size_t pages;
+    int firstRow;  // -1: not started, 0: failed, 1: loaded
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadBatchStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(LoadBatchStop, EndsAfterTheRequestUnderWay) {
+    const StopCase& c = GetParam();
+    Batch b;
+    b.progress.stopWhen = [&] { return b.link.received(c.command).size() >= c.count; };
+    const Bytes data = testing_support::Ramp(3000);
+    b.tick(2, b.wav("a.wav", data));
+    b.tick(3, b.wav("b.wav", Bytes(100, 2)));
+    b.run();
+
+    EXPECT_TRUE(b.boxes.shown.empty());
+    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), c.erases);
+    EXPECT_EQ(b.link.received(link::CMD_PAGE_WRITE).size(), c.pages);
+    const auto& wire = b.link.received();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.back().command, link::CMD_FLASH_MODE);
+    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_FALSE(b.device.flashMode());
+    EXPECT_FALSE(b.progress.visible);
+
+    if (c.firstRow < 0) {
+        EXPECT_EQ(b.rows.results.count(2), 0U);
+        EXPECT_TRUE(b.rows.ticks.at(2));
+    } else {
+        EXPECT_EQ(b.rows.results.at(2), c.firstRow == 1);
+        EXPECT_FALSE(b.rows.ticks.at(2));
+    }
+    EXPECT_EQ(b.rows.results.count(3), 0U);
+    EXPECT_TRUE(b.rows.ticks.at(3));
+    // The pages acknowledged before the stop are in the device.
+    EXPECT_EQ(b.batch.bytesLoaded(), static_cast<std::int32_t>(256 * c.pages));
+    const auto sector = b.device.flash().sector(2);
+    const Bytes expected = ExpectedSector(data);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 256 * c.pages, sector.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, LoadBatchStop,
+    ::testing::Values(StopCase{"DuringFlashModeIn", link::CMD_FLASH_MODE, 1, 0, 0, -1},
+                      StopCase{"DuringTheErase", link::CMD_SECTOR_ERASE, 1, 1, 0, 0},
+                      StopCase{"DuringPages", link::CMD_PAGE_WRITE, 10, 1, 10, 0},
+                      // The last page acknowledged: the row is whole.
+                      StopCase{"DuringTheLastPage", link::CMD_PAGE_WRITE, 256, 1, 256, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talveno::console

@@ -1,13 +1,19 @@
 // Choosing voice message files and loading them into the simulated device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <map>
 
+#include "data_folders.h"
 #include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
@@ -146,6 +152,102 @@ TEST(LoadPage, ChoosingFiles) {
     }
 }
 
+// Qt's own open dialog takes a typed name of a file that does not exist, so
+// the console's box can answer it (ChoosingFiles): no box of Qt's own inside
+// the dialog.
+TEST(FileDialog, TakesATypedNameOfAMissingFile) {
+    QTemporaryDir folder;
+    bool qtBoxShown = false;
+    bool typed = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, &operatorHand, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxShown = true;
+            box->done(0);
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        if (qtBoxShown) {
+            dialog->reject();
+        } else if (!typed) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("typed-but-missing.wav"));
+            typed = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    operatorHand.start(50);
+    QtUserDialogs dialogs;
+    FileDialogRequest request;
+    request.directory = folder.path();
+    request.filter = QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)");
+    request.defaultSuffix = QStringLiteral("wav");
+    const QString chosen = dialogs.openFileName(request);
+    operatorHand.stop();
+    EXPECT_FALSE(qtBoxShown);
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("typed-but-missing.wav"));
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+}
+
+// Where the dialogs open: beside a program in a folder of its own, under the
+// user's data folder for a program installed for the system or one whose
+// folder it may not write; a new WAV folder there gets the samples.
+struct FolderCase {
+    const char* name;
+    bool installed;  // bin/ with share/talveno/WAV beside it
+    bool readOnly;
+    bool underUserData;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataFolders : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DataFolders, BesideTheProgramOrUnderTheUsersData) {
+    const FolderCase& c = GetParam();
+    if (c.readOnly && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes any folder";
+    }
+    QTemporaryDir root;
+    const QString program = root.filePath(c.installed ? "usr/bin" : "talveno");
+    const QString user = root.filePath("home/.local/share/talveno");
+    QDir().mkpath(program);
+    if (c.installed) {
+        QDir().mkpath(root.filePath("usr/share/talveno/WAV"));
+        testing_support::WriteFile(root.filePath("usr/share/talveno/WAV/sample.wav").toStdString(),
+                                   WavBytes(Bytes(10, 1)));
+    }
+    if (c.readOnly) {
+        QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QString wav = DataFolder(QStringLiteral("WAV"), program, user);
+    const QString config = DataFolder(QStringLiteral("CONFIG"), program, user);
+    const QString base = c.underUserData ? user : program;
+    EXPECT_EQ(wav, QDir(base).filePath("WAV"));
+    EXPECT_EQ(config, QDir(base).filePath("CONFIG"));
+    EXPECT_TRUE(QFileInfo(wav).isDir());
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_EQ(QFileInfo::exists(QDir(wav).filePath("sample.wav")), c.installed);
+
+    // Only a new folder gets the samples: one the user deleted stays deleted.
+    QFile::remove(QDir(wav).filePath("sample.wav"));
+    (void)DataFolder(QStringLiteral("WAV"), program, user);
+    EXPECT_FALSE(QFileInfo::exists(QDir(wav).filePath("sample.wav")));
+    QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, DataFolders,
+                         ::testing::Values(FolderCase{"OwnFolder", false, false, false},
+                                           FolderCase{"InstalledForTheSystem", true, false, true},
+                                           FolderCase{"ReadOnlyFolder", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoadPage, LoadsAMessageByteForByte) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
@@ -260,6 +362,105 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
                          QStringLiteral(" [VUZIR_EVARI OUT]  Устройство не отвечает!")}));
     EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);
     EXPECT_TRUE(c.page->btLoad->isEnabled());
+}
+
+// "Стоп" and Escape in the progress window reach the batch: it ends after the
+// page under way, the row turns red, the next ticked row keeps its tick, and
+// flash mode out still goes. (What exactly goes on the wire is the load
+// batch's own test.)
+class StopKey : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
+    const bool escape = GetParam();
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    c.choose(4, c.wav("a.wav", Bytes(3000, 2)));
+    c.choose(6, c.wav("b.wav", Bytes(3000, 3)));
+    c.page->rows[4].tick->setChecked(true);
+    c.page->rows[6].tick->setChecked(true);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+    TLoadForm& progress = c.form->loadForm();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbPage->text().toInt() >= 5) {
+            if (escape) {
+                QTest::keyClick(&progress, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            }
+            watch.stop();
+        }
+    });
+    watch.start(20);
+
+    c.load();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);
+    EXPECT_TRUE(c.page->rows[6].tick->isChecked());
+    EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clSilver);
+    EXPECT_EQ(c.page->rows[6].fileMark->brushColor(), clLime);
+    const auto count = CountCommands(device);
+    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
+    EXPECT_LT(count.at(link::CMD_PAGE_WRITE), 256);
+    EXPECT_EQ(device.requests().back().command, link::CMD_FLASH_MODE);
+    EXPECT_FALSE(device.flashMode());
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(c.page->btLoad->isEnabled());
+
+    if (!escape) {
+        // The next batch starts without the old stop.
+        c.load();
+        EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clLime);
+        EXPECT_TRUE(progress.btStop->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, StopKey, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Escape" : "StopButton"; });
+
+// A long path keeps its start and its file name in view, in the row and in
+// the progress window, with the whole path as the tooltip; the row still
+// holds the whole path for the load.
+TEST(LoadPage, LongPathsElidedInTheMiddle) {
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    const QString deep =
+        c.folder.filePath(QStringLiteral("a-rather-long-folder-name/another-long-folder-name/"
+                                         "and-yet-another-folder-for-messages"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = QDir::toNativeSeparators(QDir(deep).filePath("msg-fire.wav"));
+    testing_support::WriteFile(path.toStdString(), WavBytes(Bytes(3000, 2)));
+    const auto elided = [&](const ElidedLabel& label) {
+        const QString shown = label.shownText();
+        return label.text() == path && label.toolTip() == path && shown != path &&
+               shown.contains(QChar(0x2026)) && shown.startsWith(path.left(4)) &&
+               shown.endsWith(QStringLiteral("msg-fire.wav"));
+    };
+
+    c.choose(8, path);
+    EXPECT_TRUE(elided(*c.page->rows[8].stName));
+    c.choose(9, c.wav("short.wav", Bytes(10, 1)));
+    EXPECT_EQ(c.page->rows[9].stName->shownText(), c.page->rows[9].stName->text());
+
+    c.page->rows[8].tick->setChecked(true);
+    TLoadForm& progress = c.form->loadForm();
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbPage->text().toInt() >= 1) {
+            seen = elided(*progress.lbFile);
+            QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            watch.stop();
+        }
+    });
+    watch.start(20);
+    c.load();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(c.page->rows[8].resultMark->brushColor(), clRed);  // stopped
+    EXPECT_EQ(device.sector(8)[1], 2);                           // from the whole path
 }
 
 // The timing of a real device and a real port: every ticked row lands, with

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -19,13 +21,16 @@
 #include "load_form.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "pseudo_terminal.h"
 #include "qt_pump.h"
+#include "qt_translations.h"
 #include "scripted_dialogs.h"
 #include "serial_port.h"
 #include "shape.h"
 #include "simulator.h"
 #include "single_instance.h"
 #include "status_page.h"
+#include "tty_preset.h"
 
 namespace talveno::console {
 namespace {
@@ -335,6 +340,122 @@ TEST(SingleInstance, HeldByARunningConsoleAndFreedByItsCrash) {
     ASSERT_TRUE(first.waitForFinished());
     EXPECT_TRUE(second.acquire());
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+// The command line: --help and --version answer without any display, a
+// stray word is refused with a clear error and no window.
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    bool display;  // an offscreen one; else none at all
+    int exitCode;
+    const char* out;  // in its standard output
+    const char* err;  // in its error output
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersBeforeAnyWindow) {
+    const CommandLineCase& c = GetParam();
+    QProcess talveno;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    if (c.display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    talveno.setProcessEnvironment(env);
+    talveno.start(QStringLiteral(TALVENO_BINARY), c.arguments);
+    ASSERT_TRUE(talveno.waitForFinished(10000));
+    EXPECT_EQ(talveno.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(talveno.exitCode(), c.exitCode);
+    EXPECT_TRUE(talveno.readAllStandardOutput().contains(c.out));
+    EXPECT_TRUE(talveno.readAllStandardError().contains(c.err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {QStringLiteral("--help")}, false, 0, "--simulator", ""},
+        CommandLineCase{"Version", {QStringLiteral("--version")}, false, 0, "TALVENO 1.0", ""},
+        CommandLineCase{"StrayWord",
+                        {QStringLiteral("--simulator"), QStringLiteral("COM2")},
+                        true,
+                        1,
+                        "",
+                        "unexpected argument 'COM2'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ended by a signal (a kill, a logout, Ctrl+C in its terminal), the console
+// still puts back the settings its port had, as a normal close does.
+class EndedBySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndedBySignal, PutsThePortSettingsBack) {
+    link::PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    testing_support::PresetSlave(line.slavePath(), 0, 0, B9600);
+    // The master side reads the terminal settings the slave's user left.
+    const auto settings = [&] {
+        termios tio{};
+        EXPECT_EQ(::tcgetattr(line.masterFd(), &tio), 0);
+        return tio;
+    };
+    const termios before = settings();
+    ASSERT_EQ(::cfgetospeed(&before), B9600);
+
+    QTemporaryDir runtime;
+    QProcess talveno;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    talveno.setProcessEnvironment(env);
+    talveno.start(QStringLiteral(TALVENO_BINARY),
+                  {QStringLiteral("--port"), QString::fromStdString(line.slavePath())});
+    ASSERT_TRUE(talveno.waitForStarted());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const termios tio = settings();
+            return ::cfgetospeed(&tio) == B57600 && (tio.c_lflag & ICANON) == 0;
+        },
+        10s));
+
+    ::kill(static_cast<pid_t>(talveno.processId()), GetParam());
+    ASSERT_TRUE(talveno.waitForFinished(5000));
+    EXPECT_EQ(talveno.exitStatus(), QProcess::CrashExit);  // ended by the signal
+    const termios after = settings();
+    EXPECT_EQ(::cfgetospeed(&after), B9600);
+    EXPECT_NE(after.c_lflag & ICANON, 0U);
+    EXPECT_NE(after.c_oflag & OPOST, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, EndedBySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM  ? "SIGTERM"
+                                    : info.param == SIGINT ? "SIGINT"
+                                                           : "SIGHUP";
+                         });
+
+// Qt's own dialogs and buttons speak the interface's Russian.
+TEST(QtTranslations, StandardButtonsAndFileDialogInRussian) {
+    const auto cancelText = [] {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        return buttons.button(QDialogButtonBox::Cancel)->text();
+    };
+    ASSERT_EQ(cancelText(), QStringLiteral("Cancel"));
+    const auto translators = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_FALSE(translators.empty());
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+              QStringLiteral("&Имя файла:"));
+    for (QTranslator* t : translators) {
+        delete t;  // the other tests run with Qt's English
+    }
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
 }
 
 }  // namespace

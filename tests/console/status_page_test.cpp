@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "main_form.h"
 #include "page_control.h"
@@ -165,6 +166,35 @@ TEST(StatusPage, PollsWhileShownAndDrivesTheDevice) {
     device.clearRequests();
     PumpFor(1000ms);
     EXPECT_EQ(c.statusRequests(device), 0);
+}
+
+// A device that stops answering: the data goes stale (lamps without data,
+// "СВЯЗЬ - НЕТ!") and comes back with the first reply.
+TEST(StatusPage, SilentDeviceShowsStaleDataUntilItAnswers) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath());
+    StatusPage& p = *c.page;
+    const auto allGray = [&] {
+        return std::all_of(p.lamp.begin(), p.lamp.end(),
+                           [](const Shape* l) { return l->brushColor() == clGray; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return c.form->state().flags.togglesPrimed == 1; }, 3s));
+    ASSERT_FALSE(allGray());
+    EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));
+
+    devsim::Faults silent;
+    silent.silentAfter = 2;
+    device.setFaults(silent);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return c.form->statusText(kLinkPanel) == QStringLiteral("СВЯЗЬ - НЕТ!"); }, 5s));
+    EXPECT_TRUE(allGray());
+    EXPECT_EQ(c.form->statusText(kPortPanel).right(5), QStringLiteral(" - OK"));
+
+    device.setFaults({});
+    ASSERT_TRUE(PumpUntil(
+        [&] { return c.form->statusText(kLinkPanel) == QStringLiteral("СВЯЗЬ - ОК"); }, 3s));
+    EXPECT_FALSE(allGray());
 }
 
 }  // namespace

@@ -46,17 +46,141 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"HighBytesOfTheRateCount", {1, 73536, 16, 100}, WavVerdict::NotEightKilohertz}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WavHeader, OnlyTheFourOffsetsCount) {
+// Besides the four fields only the chunk layout counts: the RIFF size, the
+// audio format code, the byte rate and the block alignment are not examined.
+TEST(WavHeader, OnlyTheFourFieldsAndTheChunksCount) {
     Bytes file = WavBytes(Bytes(10, 0));
-    for (std::size_t i = 0; i < 44; ++i) {
-        const bool judged = (i >= 22 && i < 28) || (i >= 34 && i < 36) || (i >= 40 && i < 44);
-        if (!judged) {
-            file[i] = 0xA5;  // identifiers, format code, byte rate: not examined
-        }
+    for (const std::size_t i : {4, 5, 6, 7, 20, 21, 28, 29, 30, 31, 32, 33}) {
+        file[i] = 0xA5;
     }
     EXPECT_EQ(Judge(file), WavVerdict::Accepted);
-    EXPECT_EQ(Judge(Bytes(file.begin(), file.begin() + 43)), WavVerdict::TooShort);
+    EXPECT_EQ(Judge(Bytes(file.begin(), file.begin() + 43)), WavVerdict::NoDataChunk);
+    EXPECT_EQ(Judge(Bytes(file.begin(), file.begin() + 11)), WavVerdict::NotRiff);
 }
+
+// Files laid out chunk by chunk, as editors write them.
+Bytes Chunk(const char (&id)[5], const Bytes& body, std::int64_t size = -1) {
+    Bytes b(id, id + 4);
+    const auto n =
+        static_cast<std::uint32_t>(size >= 0 ? size : static_cast<std::int64_t>(body.size()));
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    }
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0) {
+        b.push_back(0);  // RIFF pads a chunk to an even size
+    }
+    return b;
+}
+
+Bytes Riff(std::initializer_list<Bytes> chunks) {
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const Bytes& c : chunks) {
+        b.insert(b.end(), c.begin(), c.end());
+    }
+    const auto riff = static_cast<std::uint32_t>(b.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        b[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    }
+    return b;
+}
+
+// The body of a "fmt " chunk; `extra` bytes follow the 16 (WAVE_FORMAT_EXTENSIBLE
+// and others write more).
+Bytes Fmt(std::uint16_t channels = 1, std::uint32_t rate = 8000, std::uint16_t bits = 16,
+          std::size_t extra = 0) {
+    Bytes canonical = WavBytes({}, {channels, rate, bits, 0});
+    Bytes body(canonical.begin() + 20, canonical.begin() + 36);
+    body.resize(16 + extra, 0x77);
+    return body;
+}
+
+Bytes Head(const Bytes& bytes, std::size_t n) {
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+const Bytes kSound = testing_support::Ramp(1000);
+const Bytes kMeta = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 'e', 'd', 'i', 't', 0};
+
+struct ChunkCase {
+    const char* name;
+    Bytes file;
+    WavVerdict verdict;
+    Bytes data;  // the sound bytes the sector is built from, when accepted
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WavChunks : public ::testing::TestWithParam<ChunkCase> {};
+
+// The header check and the load read the same: the verdict from the bytes in
+// memory and from the file agree, and an accepted file's sector holds its
+// "data" chunk's bytes and nothing of the chunks around it.
+TEST_P(WavChunks, FormatFromFmtSoundFromData) {
+    const ChunkCase& c = GetParam();
+    EXPECT_EQ(Judge(c.file), c.verdict);
+
+    const auto path = std::filesystem::path(::testing::TempDir()) / "chunks.wav";
+    testing_support::WriteFile(path.string(), c.file);
+    EXPECT_EQ(JudgeMessageFile(path).verdict, c.verdict);
+    const MessageFile read = ReadMessageFile(path);
+    ASSERT_EQ(read.verdict, c.verdict);
+    if (c.verdict == WavVerdict::Accepted) {
+        ASSERT_NE(read.image, nullptr);
+        const auto expected = BuildSectorImage(c.data);
+        EXPECT_TRUE(*read.image == *expected);
+    } else {
+        EXPECT_EQ(read.image, nullptr);
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, WavChunks,
+    ::testing::Values(
+        ChunkCase{"Canonical", WavBytes(kSound), WavVerdict::Accepted, kSound},
+        ChunkCase{"ListBeforeData",
+                  Riff({Chunk("fmt ", Fmt()), Chunk("LIST", kMeta), Chunk("data", kSound)}),
+                  WavVerdict::Accepted, kSound},
+        ChunkCase{
+            "FmtAfterList",
+            Riff({Chunk("LIST", kMeta), Chunk("fmt ", Fmt(1, 8000, 16, 2)), Chunk("data", kSound)}),
+            WavVerdict::Accepted, kSound},
+        // Odd sizes are padded: the walk must step over the pad bytes.
+        ChunkCase{"OddChunkSizes",
+                  Riff({Chunk("fmt ", Fmt(1, 8000, 16, 1)), Chunk("junk", Bytes(3, 0xEE)),
+                        Chunk("data", Head(kSound, 999)), Chunk("LIST", kMeta)}),
+                  WavVerdict::Accepted, Head(kSound, 999)},
+        // Judged from the "fmt " chunk, not from offset 22 of the file.
+        ChunkCase{"StereoAfterList",
+                  Riff({Chunk("LIST", kMeta), Chunk("fmt ", Fmt(2)), Chunk("data", kSound)}),
+                  WavVerdict::NotMono,
+                  {}},
+        ChunkCase{"NoDataChunk",
+                  Riff({Chunk("fmt ", Fmt()), Chunk("LIST", kMeta)}),
+                  WavVerdict::NoDataChunk,
+                  {}},
+        ChunkCase{"NoFmtChunk",
+                  Riff({Chunk("LIST", kMeta), Chunk("data", kSound)}),
+                  WavVerdict::NoFormatChunk,
+                  {}},
+        ChunkCase{"FmtTooShort",
+                  Riff({Chunk("fmt ", Head(Fmt(), 14)), Chunk("data", kSound)}),
+                  WavVerdict::NoFormatChunk,
+                  {}},
+        ChunkCase{"NotRiff", Bytes(100, 0), WavVerdict::NotRiff, {}},
+        // The data chunk claims more than the file holds: what is there is
+        // read, the rest of the sector stays zero.
+        ChunkCase{"DataSizePastTheEnd",
+                  Riff({Chunk("fmt ", Fmt()), Chunk("LIST", kMeta), Chunk("data", kSound, 3000)}),
+                  WavVerdict::Accepted, kSound},
+        ChunkCase{"DataSizePastTheLimit",
+                  Riff({Chunk("fmt ", Fmt()), Chunk("data", kSound, 0xFFFFFFFF)}),
+                  WavVerdict::TooLong,
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SectorImage, PairsSwappedZeroPastTheData) {
     const auto even = BuildSectorImage(Bytes{1, 2, 3, 4});
@@ -106,7 +230,7 @@ TEST(MessageFile, ReadAgainAndBounded) {
     EXPECT_EQ(changed.image, nullptr);
 
     testing_support::WriteFile(path, Bytes(30, 0));
-    EXPECT_EQ(ReadMessageFile(path).verdict, WavVerdict::TooShort);
+    EXPECT_EQ(ReadMessageFile(path).verdict, WavVerdict::NotRiff);
     EXPECT_TRUE(ReadMessageFile(path).opened);
     EXPECT_FALSE(ReadMessageFile(dir / "missing.wav").opened);
     std::filesystem::remove_all(dir);

@@ -31,6 +31,7 @@ public:
     void showRemoteActive(bool) override {}
     void RefreshStatusPage() override {}
     void SetStatusText(int, const std::string&) override {}
+    void ShowStatusStale(bool) override {}
 };
 
 class VirtualLink final : public talveno::console::WaitContext {

@@ -49,8 +49,8 @@ public:
     void btOpenClick();
     void btSaveClick();
 
-    // The folder the file dialogs open in: CONFIG beside the program,
-    // created when missing.
+    // The folder the file dialogs open in: CONFIG beside the program or
+    // under the user's data folder (DataFolder), created when missing.
     [[nodiscard]] static QString configFolder();
 
     QFrame* Panel1;

@@ -1,6 +1,7 @@
 #include "load_form.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "ui_kit.h"
@@ -31,7 +32,9 @@ TLoadForm::TLoadForm()
                        {16, 10, 300, 18}, true);
     Label1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Файл"), {16, 38, 50, 18}, false);
-    lbFile = MakeLabel(this, "lbFile", QStringLiteral("lbFile"), {64, 38, 421, 18}, true);
+    lbFile = new ElidedLabel(this);
+    DressLabel(lbFile, QStringLiteral("lbFile"), QStringLiteral("lbFile"), {64, 38, 421, 18},
+               {true});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Сектор"), {16, 66, 60, 18}, false);
     lbSector =
         MakeLabel(this, "lbSector", QStringLiteral("00"), {80, 66, 40, 18}, true, Qt::AlignCenter);
@@ -49,9 +52,33 @@ TLoadForm::TLoadForm()
     lbBytes = MakeLabel(this, "lbBytes", QStringLiteral("000000"), {190, 136, 80, 18}, true,
                         Qt::AlignCenter);
 
+    btStop = new QPushButton(QStringLiteral("Стоп"), this);
+    btStop->setObjectName(QStringLiteral("btStop"));
+    btStop->setGeometry(390, 132, 85, 26);
+    connect(btStop, &QPushButton::clicked, this, &TLoadForm::requestStop);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+}
+
+void TLoadForm::clearStop() {
+    stopRequested_ = false;
+    btStop->setEnabled(true);
+}
+
+void TLoadForm::requestStop() {
+    stopRequested_ = true;
+    // Asked once is enough; the batch ends at its next look.
+    btStop->setEnabled(false);
+}
+
+void TLoadForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        requestStop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace talveno::console

@@ -1,10 +1,14 @@
 // TLoadForm: the progress window of message loading. Created hidden; the load
-// batch shows it, writes its labels and hides it. Not modal.
+// batch shows it, writes its labels and hides it. Not modal. Its "Стоп"
+// button and Escape ask the batch to end after the request under way.
 #pragma once
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
+
+#include "elided_label.h"
 
 namespace talveno::console {
 
@@ -12,9 +16,14 @@ class TLoadForm : public QWidget {
 public:
     TLoadForm();
 
+    // A batch begins: no stop asked.
+    void clearStop();
+    void requestStop();
+    [[nodiscard]] bool stopRequested() const { return stopRequested_; }
+
     QLabel* Label1;
     QLabel* Label3;
-    QLabel* lbFile;
+    ElidedLabel* lbFile;  // a long path shown with its middle left out
     QLabel* Label2;
     QLabel* lbSector;
     QLabel* Label5;
@@ -22,6 +31,13 @@ public:
     QProgressBar* pBar;
     QLabel* Label4;
     QLabel* lbBytes;
+    QPushButton* btStop;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool stopRequested_ = false;
 };
 
 }  // namespace talveno::console

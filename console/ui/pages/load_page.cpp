@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "device_session.h"
+#include "elided_label.h"
 #include "load_form.h"
 #include "user_dialogs.h"
 #include "wav_message.h"
@@ -55,7 +56,7 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
         row.caption->setStyleSheet(
             QStringLiteral("color: rgb(0, 0, 255); background-color: white; font-weight: bold;"));
 
-        row.stName = new QLabel(this);
+        row.stName = new ElidedLabel(this);
         row.stName->setObjectName(QStringLiteral("stName") + nn);
         row.stName->setGeometry(160, y, 370, 22);
         row.stName->setFrameShape(QFrame::Panel);
@@ -122,7 +123,9 @@ void LoadPage::btOpenFileClick(int tag) {
     QDir::setCurrent(ProgramFolder());
     if (tag >= 0 && tag < kMessageCount) {
         Row& row = rows[static_cast<std::size_t>(tag)];
-        row.stName->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+        const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+        row.stName->setText(path);
+        row.stName->setToolTip(path);
         row.fileMark->setBrushColor(clLime);
     }
 }
@@ -132,10 +135,13 @@ namespace {
 // The progress window as the batch writes it.
 class ProgressWindow final : public LoadProgress {
 public:
-    explicit ProgressWindow(TLoadForm& form) : form_(form) {}
+    explicit ProgressWindow(TLoadForm& form) : form_(form) { form_.clearStop(); }
     void show() override { form_.show(); }
     void hide() override { form_.hide(); }
-    void setFile(const std::string& text) override { form_.lbFile->setText(Q(text)); }
+    void setFile(const std::string& text) override {
+        form_.lbFile->setText(Q(text));
+        form_.lbFile->setToolTip(Q(text));
+    }
     void setSector(const std::string& text) override { form_.lbSector->setText(Q(text)); }
     void setPage(const std::string& text) override { form_.lbPage->setText(Q(text)); }
     void setBytes(const std::string& text) override { form_.lbBytes->setText(Q(text)); }
@@ -143,6 +149,7 @@ public:
         // 256 full pages come to 65536, one past the bar's maximum: shown full.
         form_.pBar->setValue(std::min(bytes, form_.pBar->maximum()));
     }
+    bool stopRequested() const override { return form_.stopRequested(); }
 
 private:
     static QString Q(const std::string& text) { return QString::fromStdString(text); }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 
+#include "elided_label.h"
 #include "load_batch.h"
 #include "shape.h"
 
@@ -27,13 +28,14 @@ public:
     // meanwhile.
     void btLoadClick();
 
-    // The folder the file dialog opens in: WAV beside the program.
+    // The folder the file dialog opens in: WAV beside the program, or under
+    // the user's data folder (DataFolder).
     [[nodiscard]] static QString messageFolder();
 
     struct Row {
         QLabel* number;       // "00".."14" at the left edge
         QLabel* caption;      // "Сообщение #NN"
-        QLabel* stName;       // the file's full path; the row's only store of it
+        ElidedLabel* stName;  // the file's full path; the row's only store of it
         QPushButton* button;  // "..."
         Shape* fileMark;      // sNN: lime once a valid file was chosen
         QCheckBox* tick;      // cbNN: load this row

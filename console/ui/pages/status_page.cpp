@@ -152,6 +152,12 @@ void StatusPage::RefreshStatusPage() {
     }
 }
 
+void StatusPage::ShowNoData() {
+    for (Shape* l : lamp) {
+        l->setBrushColor(clGray);
+    }
+}
+
 void StatusPage::PrimeSimToggles() {
     PrimeToggles(state_.statusBlock, state_.sim);
     state_.flags.togglesPrimed = 1;

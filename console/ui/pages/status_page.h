@@ -24,6 +24,8 @@ public:
 
     // Shows the StatusBlock just stored (called for every status reply).
     void RefreshStatusPage();
+    // The device stopped answering: the lamps as without data.
+    void ShowNoData();
     // simToggles from the device's active levels (once after start or refresh).
     void PrimeSimToggles();
     void trackFuelChange();
