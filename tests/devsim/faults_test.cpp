@@ -51,6 +51,9 @@ TEST_P(FaultOnTheLine, DoesWhatItSays) {
     ASSERT_TRUE(console.ok());
     // Faults set while serving count from then on.
     ASSERT_TRUE(console.exchange(link::CMD_CONFIG_READ));
+    // The device logs a request after its reply has gone out: wait for that
+    // entry, or the clearing below may come first and leave it at index 0.
+    ASSERT_TRUE(WaitUntil([&] { return sim.requests().size() == 1; }, 3s));
     sim.setFaults(row.faults);
     sim.clearRequests();
 
