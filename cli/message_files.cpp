@@ -11,8 +11,12 @@ std::string WavVerdictText(console::WavVerdict verdict) {
     switch (verdict) {
         case console::WavVerdict::Accepted:
             return "accepted";
-        case console::WavVerdict::TooShort:
-            return "no WAV header (shorter than 44 bytes)";
+        case console::WavVerdict::NotRiff:
+            return "not a WAV file (no RIFF WAVE header)";
+        case console::WavVerdict::NoFormatChunk:
+            return "no \"fmt \" chunk";
+        case console::WavVerdict::NoDataChunk:
+            return "no \"data\" chunk";
         case console::WavVerdict::NotMono:
             return "not mono";
         case console::WavVerdict::TooLong:

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] WaitContext& waits() { return waits_; }
     // A new port: its status data is judged afresh.
     void restartStatusWatch() { exchange_.restartStatusWatch(); }
+    // The device stopped answering the status requests (StatusWatch).
+    [[nodiscard]] bool statusStale() const { return exchange_.statusStale(); }
     // Creates the serial port object and its worker (port closed, link
     // disabled); about 400 ms.
     void startLink(link::PortNameMap names);

@@ -198,9 +198,11 @@ void TMainForm::mnPort3Click() {
 }
 
 void TMainForm::choosePort(const PortItem& chosen) {
-    // The port in use again: nothing to do, unless it failed to open (an
-    // adapter plugged in again): then it is opened anew.
-    if (ports_->isCurrent(chosen) && session_->klcom() != nullptr && session_->klcom()->isOpen()) {
+    // The port in use again: nothing to do, unless it failed to open or its
+    // device stopped answering (an adapter pulled and plugged in again): then
+    // it is opened anew.
+    if (ports_->isCurrent(chosen) && session_->klcom() != nullptr && session_->klcom()->isOpen() &&
+        !session_->statusStale()) {
         ports_->keepCurrent();
         return;
     }

@@ -22,7 +22,7 @@ using testing::Scratch;
 // The samples of an accepted message file, and the tone they hold, counted
 // by upward zero crossings.
 struct Judged {
-    console::WavVerdict verdict = console::WavVerdict::TooShort;
+    console::WavVerdict verdict = console::WavVerdict::NotRiff;
     std::uint32_t dataBytes = 0;
     double hertz = 0;
     int peak = 0;
@@ -39,9 +39,11 @@ Judged Judge(const std::string& path) {
     j.dataBytes = header.dataSize;
     int crossings = 0;
     int previous = 0;
-    const std::size_t samples = std::min<std::size_t>(header.dataSize, bytes.size() - 44) / 2;
+    const std::size_t at = header.dataOffset;
+    const std::size_t samples =
+        at < bytes.size() ? std::min<std::size_t>(header.dataSize, bytes.size() - at) / 2 : 0;
     for (std::size_t i = 0; i < samples; ++i) {
-        const auto v = static_cast<std::int16_t>(bytes[44 + 2 * i] | (bytes[45 + 2 * i] << 8));
+        const auto v = static_cast<std::int16_t>(bytes[at + 2 * i] | (bytes[at + 1 + 2 * i] << 8));
         if (previous < 0 && v >= 0) {
             ++crossings;
         }
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{
             "MissingFile", {"load", "--port", kNoPort, "1=@gone.wav"}, "gone.wav: no such file"},
-        BadCase{"NotAudio", {"load", "--port", kNoPort, "1=@text.wav"}, "refused: no WAV header"},
+        BadCase{"NotAudio", {"load", "--port", kNoPort, "1=@text.wav"}, "refused: not a WAV file"},
         BadCase{"NotAudioConverted",
                 {"load", "--port", kNoPort, "1=@text.wav", "--convert"},
                 "not a sound file"},

@@ -253,6 +253,31 @@ TEST(MainForm, AFailedPortOpensWhenChosenAgain) {
     EXPECT_TRUE(PumpUntil([&] { return c.form->state().ioCount > before; }, 5s));
 }
 
+// A device that stopped answering (an adapter pulled and plugged in again):
+// choosing its ticked port opens it anew, and the link is judged afresh.
+TEST(MainForm, APortThatStoppedAnsweringOpensWhenChosenAgain) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath());
+    c.pages()->setCurrentIndex(0);
+    devsim::Faults silent;
+    silent.silentAfter = 1;
+    device.setFaults(silent);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return c.form->statusText(kLinkPanel) == QStringLiteral("СВЯЗЬ - НЕТ!"); }, 5s));
+
+    c.dialogs.boxes.clear();
+    c.action("mnPort1")->trigger();
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+    EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));
+    EXPECT_TRUE(c.action("mnPort1")->isChecked());
+
+    device.setFaults({});
+    const auto before = c.form->state().ioCount;
+    EXPECT_TRUE(PumpUntil([&] { return c.form->state().ioCount > before; }, 5s));
+}
+
 // A long port name is cut in its middle so that its state shows; the four
 // panels fit the window.
 TEST(MainForm, LongPortNamesKeepTheirStateInSight) {
