@@ -1,20 +1,26 @@
 // Renders the console's pages offscreen against the simulated device and
 // saves them as PNG files, for the README. Usage: talveno_screenshots DIR
+// The port has a long by-id name, as a USB adapter has; the sample messages
+// are copied into the WAV folder beside the program and named relative to
+// it, so no path of the machine that takes the pictures shows.
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
+#include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
 #include "simulator.h"
 #include "status_page.h"
 #include "talveno_application.h"
+#include "ui_kit.h"
 #include "user_dialogs.h"
 
 using namespace talveno;
@@ -64,7 +70,9 @@ int main(int argc, char** argv) {
     }
     NoDialogs dialogs;
     ConsoleOptions options;
-    options.portPaths = {{"COM1", device.portPath()}};
+    const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    options.port = QString::fromStdString(port);
+    options.portPaths = {{port, device.portPath()}};
     TMainForm form(dialogs, options);
     form.show();
     auto* pages = form.findChild<PageControl*>(QStringLiteral("PageControl"));
@@ -83,18 +91,49 @@ int main(int argc, char** argv) {
     status->btGrand->click();
     Wait(1000);
 
-    // The load page with the sample messages chosen.
+    // The load page with the sample messages chosen; the rows name them
+    // relative to the program's folder, which the load page works from.
     pages->setCurrentIndex(1);
     auto* load = form.findChild<LoadPage*>(QStringLiteral("pLoad"));
     const QDir samples(QStringLiteral(TALVENO_SAMPLE_DIR));
+    const QDir wav(MessageFolder());
     const QStringList files = samples.entryList({QStringLiteral("*.wav")}, QDir::Files);
     for (int n = 0; n < files.size() && n < kMessageCount; ++n) {
-        dialogs.answer = samples.filePath(files[n]);
+        QFile::remove(wav.filePath(files[n]));
+        (void)QFile::copy(samples.filePath(files[n]), wav.filePath(files[n]));
+        dialogs.answer = wav.filePath(files[n]);
         load->btOpenFileClick(n);
+        // The row shows the name relative to the program's folder.
+        auto& row = load->rows[static_cast<std::size_t>(n)];
+        row.stName->setText(QStringLiteral("WAV/") + files[n]);
+        row.stName->setToolTip(row.stName->text());
         load->rows[static_cast<std::size_t>(n)].tick->setChecked(n > 0);
     }
     Wait(300);
     ok = Save(form, out, "load-page.png") && ok;
+
+    // A load under way: the progress window with its Stop button, taken
+    // during the second message's pages; then Stop ends the batch.
+    for (auto& row : load->rows) {
+        row.tick->setChecked(false);
+    }
+    load->rows[1].tick->setChecked(true);
+    load->rows[2].tick->setChecked(true);
+    TLoadForm& progress = form.loadForm();
+    QTimer shot;
+    shot.setInterval(100);
+    QObject::connect(&shot, &QTimer::timeout, [&] {
+        if (progress.isVisible() && progress.lbSector->text() == QStringLiteral("1") &&
+            progress.lbPage->text().toInt() >= 80) {
+            shot.stop();
+            ok = Save(progress, out, "load-progress.png") && ok;
+            progress.btStop->click();
+        }
+    });
+    shot.start();
+    load->btLoadClick();
+    shot.stop();
+    Wait(300);
 
     pages->setCurrentIndex(2);
     Wait(300);
