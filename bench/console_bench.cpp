@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include <cstring>
 #include <vector>
 
+#include "busy_window.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
@@ -244,17 +244,8 @@ int Soak(int batches) {
             page->btOpenFileClick(row);
             page->rows[static_cast<std::size_t>(row)].tick->setChecked(true);
         }
-        std::uint32_t random = static_cast<std::uint32_t>(b + 1);
-        QTimer busy;
-        QObject::connect(&busy, &QTimer::timeout, &form, [&random] {
-            random = random * 1664525U + 1013904223U;
-            QElapsedTimer burst;
-            burst.start();
-            const qint64 length = 5 + static_cast<qint64>((random >> 8) % 76);
-            while (burst.elapsed() < length) {
-            }
-        });
-        busy.start(170);
+        testing_support::BusyBursts busy(&form, static_cast<std::uint32_t>(b + 1));
+        busy.start();
         device.clearRequests();
         const auto t0 = Clock::now();
         page->btLoadClick();

@@ -44,24 +44,8 @@ void Output::progress(std::string_view text, bool plain) {
 }
 
 std::string_view CommandName(std::uint8_t command) {
-    switch (command) {
-        case link::CMD_STATUS:
-            return "status";
-        case link::CMD_PAGE_WRITE:
-            return "page write";
-        case link::CMD_CONFIG_WRITE:
-            return "config write";
-        case link::CMD_CONFIG_READ:
-            return "config read";
-        case link::CMD_FLASH_MODE:
-            return "flash mode";
-        case link::CMD_REMOTE_MODE:
-            return "remote mode";
-        case link::CMD_SECTOR_ERASE:
-            return "sector erase";
-        default:
-            return "unknown";
-    }
+    const std::string_view name = link::CommandName(command);
+    return name.empty() ? std::string_view("unknown") : name;
 }
 
 void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes) {

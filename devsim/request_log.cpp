@@ -23,24 +23,8 @@ std::string Stamp(std::chrono::duration<double> sinceStart) {
 }  // namespace
 
 std::string CommandName(std::uint8_t command) {
-    switch (command) {
-        case link::CMD_STATUS:
-            return "status";
-        case link::CMD_PAGE_WRITE:
-            return "page write";
-        case link::CMD_CONFIG_WRITE:
-            return "config write";
-        case link::CMD_CONFIG_READ:
-            return "config read";
-        case link::CMD_FLASH_MODE:
-            return "flash mode";
-        case link::CMD_REMOTE_MODE:
-            return "remote mode";
-        case link::CMD_SECTOR_ERASE:
-            return "sector erase";
-        default:
-            return Hex(command);
-    }
+    const std::string_view name = link::CommandName(command);
+    return name.empty() ? Hex(command) : std::string(name);
 }
 
 std::string RequestLine(std::chrono::duration<double> sinceStart, std::uint8_t command,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace talveno::link {
 
@@ -48,6 +49,10 @@ inline constexpr std::uint8_t CMD_CONFIG_READ = 0x60;
 inline constexpr std::uint8_t CMD_FLASH_MODE = 0x70;
 inline constexpr std::uint8_t CMD_REMOTE_MODE = 0x80;
 inline constexpr std::uint8_t CMD_SECTOR_ERASE = 0x88;
+
+// "status", "page write", ... for the log lines of both ends; empty for a
+// code no request has.
+[[nodiscard]] std::string_view CommandName(std::uint8_t command);
 
 // CRC-16/KERMIT: polynomial 0x1021 reflected (0x8408), initial value 0, no
 // final XOR. Zero bytes give 0. "123456789" gives 0x2189.

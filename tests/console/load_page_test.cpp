@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +12,7 @@
 #include <QTimer>
 #include <map>
 
+#include "busy_window.h"
 #include "data_folders.h"
 #include "load_form.h"
 #include "load_page.h"
@@ -508,18 +508,8 @@ TEST_P(VariedTiming, EveryPageLandsAndFlashModeGoesOutOnceEachWay) {
     device.clearRequests();
     c.dialogs.boxes.clear();
 
-    // The window is busy now and then, 5 to 80 ms at a time.
-    std::uint32_t random = seed;
-    QTimer busy;
-    QObject::connect(&busy, &QTimer::timeout, c.form.get(), [&] {
-        random = random * 1664525U + 1013904223U;
-        QElapsedTimer burst;
-        burst.start();
-        const qint64 length = 5 + static_cast<qint64>((random >> 8) % 76);
-        while (burst.elapsed() < length) {
-        }
-    });
-    busy.start(170);
+    testing_support::BusyBursts busy(c.form.get(), seed);
+    busy.start();
 
     c.load();
     busy.stop();
