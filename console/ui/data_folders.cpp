@@ -30,11 +30,11 @@ QString DataFolder(const QString& name) {
 QString DataFolder(const QString& name, const QString& programFolder,
                    const QString& userDataFolder) {
     if (!InstalledForTheSystem(programFolder) && QFileInfo(programFolder).isWritable()) {
-        const QString beside = QDir(programFolder).filePath(name);
+        QString beside = QDir(programFolder).filePath(name);
         QDir().mkpath(beside);
         return beside;
     }
-    const QString folder = QDir(userDataFolder).filePath(name);
+    QString folder = QDir(userDataFolder).filePath(name);
     const bool fresh = !QFileInfo::exists(folder);
     QDir().mkpath(folder);
     if (fresh) {

@@ -19,7 +19,9 @@ QString ElidedLabel::shownText() const {
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);  // the frame and the background
+    // The frame and the background only: QLabel's own painting would draw
+    // the whole text over the elided one.
+    QFrame::paintEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     QPainter painter(this);
     style()->drawItemText(&painter, textRect(), static_cast<int>(alignment()), palette(),
                           isEnabled(), shownText(), foregroundRole());
