@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "cli_run.h"
@@ -22,18 +24,50 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// talveno-devsim started as a program of its own on `link`, its output in
+// `output`; ended by SIGINT, as an operator ends it, at stop() or at the
+// latest when the test ends.
+class DevsimProgram {
+public:
+    DevsimProgram(Scratch& scratch, const std::string& link, const std::string& options,
+                  const std::string& output) {
+        const std::string pidFile = scratch.path("devsim.pid");
+        started_ = Shell("'" TALVENO_DEVSIM "' --link '" + link + "' " + options + " > '" + output +
+                         "' 2>&1 & echo $! > '" + pidFile + "'") == 0;
+        std::ifstream(pidFile) >> pid_;
+        for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        started_ = started_ && pid_ > 0 && std::filesystem::exists(link);
+    }
+    ~DevsimProgram() { stop(); }
+    DevsimProgram(const DevsimProgram&) = delete;
+    DevsimProgram& operator=(const DevsimProgram&) = delete;
+
+    [[nodiscard]] bool started() const { return started_; }
+    // Ends it and waits until it has (it saves its state as it stops).
+    void stop() {
+        if (pid_ <= 0) {
+            return;
+        }
+        ::kill(pid_, SIGINT);
+        for (int i = 0; i < 300 && ::kill(pid_, 0) == 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        pid_ = 0;
+    }
+
+private:
+    bool started_ = false;
+    int pid_ = 0;
+};
+
 TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string state = scratch.path("state");
-    const std::string pidFile = scratch.path("devsim.pid");
-    ASSERT_EQ(Shell("'" TALVENO_DEVSIM "' --link '" + link + "' --state '" + state +
-                    "' > /dev/null 2>&1 & echo $! > '" + pidFile + "'"),
-              0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(std::filesystem::exists(link));
+    DevsimProgram device(scratch, link, "--state '" + state + "'", "/dev/null");
+    ASSERT_TRUE(device.started());
 
     const auto samples = testing_support::Ramp(20002, 11);  // ends in a nonzero sample
     const std::string message = scratch.path("m.wav");
@@ -41,16 +75,7 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     const std::string log = scratch.path("out.txt");
     const int code = Shell("'" TALVENO_CLI "' load --port '" + link + "' 7='" + message + "' > '" +
                            log + "' 2>&1");
-    const int pid = std::stoi(std::string([&] {
-        std::ifstream in(pidFile);
-        std::string text;
-        in >> text;
-        return text;
-    }()));
-    ::kill(pid, SIGINT);  // the device saves its FLASH as it stops
-    for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    device.stop();  // the device saves its FLASH as it stops
     const auto printed = testing::FileBytes(log);
     EXPECT_EQ(code, 0) << std::string(printed.begin(), printed.end());
 
@@ -69,13 +94,8 @@ TEST(Program, CtrlCStopsTheLoadLeavesFlashModeAndExits130) {
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string deviceLog = scratch.path("devsim.txt");
-    const std::string pidFile = scratch.path("devsim.pid");
-    ASSERT_EQ(Shell("'" TALVENO_DEVSIM "' --link '" + link + "' -v > '" + deviceLog +
-                    "' 2>&1 & echo $! > '" + pidFile + "'"),
-              0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    DevsimProgram device(scratch, link, "-v", deviceLog);
+    ASSERT_TRUE(device.started());
     const std::string message = scratch.path("m.wav");
     testing_support::WriteFile(message, testing_support::WavBytes(testing_support::Ramp(60000)));
     const std::string codeFile = scratch.path("code");
@@ -87,12 +107,7 @@ TEST(Program, CtrlCStopsTheLoadLeavesFlashModeAndExits130) {
     EXPECT_EQ(shell, 0);
     std::string code;
     std::ifstream(codeFile) >> code;
-    std::string pid;
-    std::ifstream(pidFile) >> pid;
-    ::kill(std::stoi(pid), SIGINT);
-    for (int i = 0; i < 300 && ::kill(std::stoi(pid), 0) == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    device.stop();
     EXPECT_EQ(code, "130");
     const auto log = testing::FileBytes(deviceLog);
     const std::string text(log.begin(), log.end());

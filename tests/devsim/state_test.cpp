@@ -19,9 +19,9 @@
 #include "program.h"
 #include "pseudo_terminal.h"
 #include "raw_console.h"
-#include "serial_port.h"
 #include "simulator.h"
 #include "state_store.h"
+#include "tty_preset.h"
 #include "wav_export.h"
 
 namespace talveno::devsim {
@@ -274,19 +274,7 @@ INSTANTIATE_TEST_SUITE_P(State, FailedSave, ::testing::Values(false, true),
 TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    {
-        const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(fd, 0);
-        termios tio{};
-        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
-        tio.c_cflag |= CRTSCTS;
-        tio.c_iflag |= IXON;
-        tio.c_lflag |= ICANON | ECHO;
-        ::cfsetispeed(&tio, B9600);
-        ::cfsetospeed(&tio, B9600);
-        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
-        ::close(fd);
-    }
+    testing_support::PresetSlave(pty.slavePath(), CRTSCTS, IXON, B9600);
     ProgramOptions options;
     options.mode = ProgramMode::Port;
     options.portName = pty.slavePath();
@@ -298,9 +286,7 @@ TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
     stop = true;
     program.join();
     EXPECT_EQ(status, 0);
-    link::SerialPort after;
-    ASSERT_TRUE(after.open(pty.slavePath()));
-    const auto settings = after.currentSettings();
+    const auto settings = testing_support::SettingsOnReopen(pty.slavePath());
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->baud, 9600U);
     EXPECT_TRUE(settings->rtsCts);

@@ -114,9 +114,8 @@ TEST(TKLCOM, LineSettingsWhileOpenAndPutBackAfter) {
         EXPECT_FALSE(s->rtsCts);
         EXPECT_FALSE(s->xonXoff);
     }
-    link::SerialPort after;
-    ASSERT_TRUE(after.open(pty.slavePath()));  // released by the destructor
-    const auto s = after.currentSettings();
+    const auto s =
+        testing_support::SettingsOnReopen(pty.slavePath());  // released by the destructor
     ASSERT_TRUE(s);
     EXPECT_EQ(s->baud, 9600U);
     EXPECT_TRUE(s->rtsCts);
@@ -138,9 +137,7 @@ TEST(TKLCOM, ALaterPortGetsItsOwnSettingsBack) {
         ASSERT_TRUE(klcom.Open(first.slavePath(), 57600));
         ASSERT_TRUE(klcom.Open(second.slavePath(), 57600));
     }
-    link::SerialPort after;
-    ASSERT_TRUE(after.open(second.slavePath()));
-    const auto s = after.currentSettings();
+    const auto s = testing_support::SettingsOnReopen(second.slavePath());
     ASSERT_TRUE(s);
     EXPECT_EQ(s->baud, 19200U);
     EXPECT_FALSE(s->rtsCts);

@@ -1,4 +1,5 @@
-// Leaves a terminal device in a given state, as another program might have.
+// Leaves a terminal device in a given state, as another program might have,
+// and reads back the state a program left it in.
 #pragma once
 
 #include <fcntl.h>
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "serial_port.h"
 
 namespace testing_support {
 
@@ -25,6 +29,16 @@ inline void PresetSlave(const std::string& path, tcflag_t setC, tcflag_t setI, s
     ::cfsetospeed(&tio, speed);
     ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
     ::close(fd);
+}
+
+// The settings the device has once whoever held it has let it go, as the next
+// program to open it finds them.
+inline std::optional<talveno::link::LineSettings> SettingsOnReopen(const std::string& path) {
+    talveno::link::SerialPort after;
+    if (!after.open(path)) {
+        return std::nullopt;
+    }
+    return after.currentSettings();
 }
 
 }  // namespace testing_support
