@@ -12,7 +12,6 @@
 #include "config_files.h"
 #include "config_json.h"
 #include "device_ops.h"
-#include "device_texts.h"
 #include "exit_codes.h"
 #include "message_files.h"
 #include "message_load.h"
@@ -21,12 +20,6 @@
 #include "port_list.h"
 
 namespace talveno::cli {
-
-using console::kEraseNoAnswer;
-using console::kFlashInNoAnswer;
-using console::kFlashOutNoAnswer;
-using console::kNoAnswer;
-using console::kPageNoAnswer;
 
 namespace {
 
@@ -47,16 +40,17 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
     const bool several = ports.size() > 1;
     const auto serve = [&](const std::string& port) {
         PortOutput out(ctx.output, port, several);
-        DeviceExchange session(port, ctx.trace.get());
-        if (!session.open()) {
-            out.errorLine(session.error() + ": " + console::PortFailureText(session.errorDetail()));
+        SerialLine line(port);
+        if (!line.open()) {
+            out.errorLine(line.error() + ": " + console::PortFailureText(line.errorDetail()));
             return kExitDevice;
         }
         if (ctx.settings.lineTimedBaud != 0) {
-            session.setLineTimed(ctx.settings.lineTimedBaud);
+            line.setLineTimed(ctx.settings.lineTimedBaud);
         }
+        DeviceExchange session(line, port, ctx.trace.get());
         const int code = work(session, out);
-        session.close();
+        line.close();
         return code;
     };
     if (!several) {
@@ -76,11 +70,11 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
     return worst;
 }
 
-std::string NoAnswerText(const DeviceExchange& session, ExchangeResult result) {
-    if (result == ExchangeResult::LineFailed) {
-        return "line lost: " + session.errorDetail().osText;
+std::string NoAnswerText(const DeviceExchange& session, RequestKind kind, RequestResult result) {
+    if (result == RequestResult::LineFailed) {
+        return session.lineError();
     }
-    return std::string(kNoAnswer);
+    return std::string(protocol::SpecOf(kind).noAnswer);
 }
 
 void EmitLines(PortOutput& out, const std::string& text) {
@@ -102,8 +96,8 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool 
         for (;;) {
             const auto next = std::chrono::steady_clock::now() + kWatchPeriod;
             const StatusReply reply = ReadDeviceStatus(session);
-            if (reply.result != ExchangeResult::Replied) {
-                out.errorLine(NoAnswerText(session, reply.result));
+            if (reply.result != RequestResult::Replied) {
+                out.errorLine(NoAnswerText(session, RequestKind::Status, reply.result));
                 return kExitDevice;
             }
             if (redraw) {
@@ -115,12 +109,12 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool 
             }
             while (std::chrono::steady_clock::now() < next) {
                 if (stop.load()) {
-                    return kExitInterrupted;
+                    return InterruptedExitCode();
                 }
                 std::this_thread::sleep_for(10ms);
             }
             if (stop.load()) {
-                return kExitInterrupted;
+                return InterruptedExitCode();
             }
         }
     });
@@ -152,8 +146,8 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
 int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
     return ForEachPort(ctx, {port}, [&](DeviceExchange& session, PortOutput& out) {
         const RecordReply reply = ReadDeviceConfig(session);
-        if (reply.result != ExchangeResult::Replied) {
-            out.errorLine(NoAnswerText(session, reply.result));
+        if (reply.result != RequestResult::Replied) {
+            out.errorLine(NoAnswerText(session, RequestKind::ConfigRead, reply.result));
             return kExitDevice;
         }
         if (file.empty()) {
@@ -176,16 +170,17 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
         ctx.output.errorLine(read.error);
         return kExitUsage;
     }
-    const console::ConfigRecord wanted = console::OutgoingRecord(read.record);
+    const console::ConfigRecord wanted = RecordToWrite(read.record);
     return ForEachPort(ctx, ports, [&](DeviceExchange& session, PortOutput& out) {
-        const ExchangeResult written = WriteDeviceConfig(session, read.record);
-        if (written != ExchangeResult::Replied) {
-            out.errorLine("write: " + NoAnswerText(session, written));
+        const RequestResult written = WriteDeviceConfig(session, read.record);
+        if (written != RequestResult::Replied) {
+            out.errorLine("write: " + NoAnswerText(session, RequestKind::ConfigWrite, written));
             return kExitDevice;
         }
         const RecordReply back = ReadDeviceConfig(session);
-        if (back.result != ExchangeResult::Replied) {
-            out.errorLine("read back: " + NoAnswerText(session, back.result));
+        if (back.result != RequestResult::Replied) {
+            out.errorLine("read back: " +
+                          NoAnswerText(session, RequestKind::ConfigRead, back.result));
             return kExitDevice;
         }
         const std::string differences = RecordDifferences(wanted, back.record);

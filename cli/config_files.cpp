@@ -5,8 +5,10 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <sstream>
 
+#include "atomic_file.h"
 #include "config_file.h"
 #include "config_json.h"
 
@@ -99,11 +101,12 @@ bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRec
     } else {
         bytes = ConfigToJson(record);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = path.string() + ": could not be written";
+    // Never truncated in place: a full disk or a size limit leaves the old
+    // file whole.
+    const std::string why = fileio::WriteFileAtomically(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!why.empty()) {
+        error = path.string() + ": could not be written (" + why + ")";
         return false;
     }
     return true;

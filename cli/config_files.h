@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config_record.h"
+#include "config_page_model.h"
 
 namespace talveno::cli {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "config_record.h"
+#include "config_page_model.h"
 
 namespace talveno::cli {
 

@@ -2,30 +2,61 @@
 
 #include <array>
 
+#include "device_port.h"
+
 namespace talveno::cli {
 
-DeviceExchange::DeviceExchange(std::string portName, Trace* trace)
-    : portName_(std::move(portName)), trace_(trace) {}
+namespace {
 
-bool DeviceExchange::open() {
-    if (!port_.open(link::SystemPortName(portName_))) {
-        errorText_ = "Can't open " + portName_;
-        errorDetail_ = port_.lastError();
-        return false;
+// The console's texts carry blanks for its status bar; a line has no use
+// for them.
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
     }
-    port_.purge();
-    if (!port_.applyLineSettings(kBaudRate)) {
-        errorText_ = "Error configuration COM-port !";
-        errorDetail_ = port_.lastError();
-        port_.close();
-        return false;
-    }
-    port_.setTimeouts();
-    return true;
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
 }
 
-void DeviceExchange::close() {
-    port_.close();
+}  // namespace
+
+bool SerialLine::open() {
+    switch (link::OpenDevicePort(port_, link::SystemPortName(portName_))) {
+        case link::DevicePortOpen::Opened:
+            return true;
+        case link::DevicePortOpen::CannotOpen:
+            errorText_ = Trimmed(link::CannotOpenText(portName_));
+            break;
+        case link::DevicePortOpen::CannotConfigure:
+            errorText_ = portName_ + ": " + Trimmed(link::kCannotConfigureText);
+            break;
+    }
+    errorDetail_ = port_.lastError();
+    link::CloseDevicePort(port_);
+    return false;
+}
+
+void SerialLine::close() {
+    link::CloseDevicePort(port_);
+}
+
+Millis SerialLine::now() {
+    return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool SerialLine::send(std::span<const std::uint8_t> frame) {
+    // Waiting until the request has left the line, as the console's worker
+    // does, keeps the reply wait measured from the device's side.
+    return port_.write(frame) && port_.drain();
+}
+
+std::optional<std::size_t> SerialLine::receive(std::span<std::uint8_t> out, Millis wait) {
+    const auto got = port_.readAvailable(out, wait);
+    if (got.failed) {
+        return std::nullopt;
+    }
+    return got.count;
 }
 
 bool DeviceExchange::send(std::uint8_t command, std::uint8_t argument,
@@ -39,27 +70,22 @@ bool DeviceExchange::send(std::uint8_t command, std::uint8_t argument,
     if (trace_ != nullptr) {
         trace_->frame(portName_, true, frame);
     }
-    // Waiting until the request has left the line, as the console's worker
-    // does, keeps the reply wait measured from the device's side.
-    return port_.write(frame) && port_.drain();
+    return line_.send(frame);
 }
 
-Reply DeviceExchange::awaitReply(std::uint8_t command,
-                                 std::chrono::steady_clock::time_point deadline) {
+Reply DeviceExchange::awaitReply(std::uint8_t command, Millis deadline) {
     std::array<std::uint8_t, 512> buffer{};
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const Millis left = deadline - line_.now();
         if (left.count() <= 0) {
-            return {ExchangeResult::NoReply, {}};
+            return {RequestResult::NoReply, {}};
         }
-        const auto got = port_.readAvailable(buffer, left);
-        if (got.failed) {
-            errorText_ = "line lost";
-            errorDetail_ = {link::PortErrorKind::Io, 0, "the device hung up the line"};
-            return {ExchangeResult::LineFailed, {}};
+        const auto got = line_.receive(buffer, left);
+        if (!got) {
+            lineError_ = "line lost: the device hung up the line";
+            return {RequestResult::LineFailed, {}};
         }
-        for (std::size_t i = 0; i < got.count; ++i) {
+        for (std::size_t i = 0; i < *got; ++i) {
             if (!assembler_.feed(buffer[i])) {
                 continue;
             }
@@ -73,30 +99,33 @@ Reply DeviceExchange::awaitReply(std::uint8_t command,
             }
             // Bytes behind the reply belong to nothing asked for; a stop-and-wait
             // exchange has no second reply to keep them for.
-            return {ExchangeResult::Replied,
+            return {RequestResult::Replied,
                     std::vector<std::uint8_t>(info->payload.begin(), info->payload.end())};
         }
     }
 }
 
-Reply DeviceExchange::exchange(std::uint8_t command, std::uint8_t argument,
-                               std::span<const std::uint8_t> payload, const WaitBounds& bounds) {
-    const int rounds = bounds.resendEachTry ? bounds.tries : 1;
-    const auto perRound = bounds.resendEachTry ? bounds.step : bounds.total();
+Reply DeviceExchange::exchange(RequestKind kind, std::uint8_t argument,
+                               std::span<const std::uint8_t> payload) {
+    const protocol::RequestSpec& spec = protocol::SpecOf(kind);
+    const protocol::WaitSetting& wait = spec.wait;
+    // A request asked again each try goes out again only after a whole try
+    // without a reply, so two are never in flight at once.
+    const int rounds = wait.repeatRequest ? wait.tries : 1;
+    const Millis perRound = wait.repeatRequest ? wait.tryTime : wait.bound();
     for (int round = 0; round < rounds; ++round) {
-        if (!send(command, argument, payload)) {
-            errorText_ = "write failed";
-            errorDetail_ = {link::PortErrorKind::Io, 0, "the port did not take the request"};
-            return {ExchangeResult::LineFailed, {}};
+        if (!send(spec.command, argument, payload)) {
+            lineError_ = "write failed: the port did not take the request";
+            return {RequestResult::LineFailed, {}};
         }
-        Reply reply = awaitReply(command, std::chrono::steady_clock::now() + perRound);
-        if (reply.result != ExchangeResult::NoReply) {
+        Reply reply = awaitReply(spec.command, line_.now() + perRound);
+        if (reply.result != RequestResult::NoReply) {
             return reply;
         }
         // A frame cut short by a lost byte must not swallow the next reply.
         assembler_.dropPartial();
     }
-    return {ExchangeResult::NoReply, {}};
+    return {RequestResult::NoReply, {}};
 }
 
 }  // namespace talveno::cli

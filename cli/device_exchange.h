@@ -1,11 +1,14 @@
-// One device on one serial port, spoken to stop-and-wait: write a request,
-// wait on the port for the reply frame within the console's bounds, feed the
+// One device on one line, spoken to stop-and-wait: write a request, wait on
+// the line for the reply frame within the request table's wait, feed the
 // bytes to the frame assembler, and return as soon as the reply is complete.
-// Not thread-safe: one session per port, one thread per session.
+// The request table (protocol/request_table.h) gives the command, the wait
+// and whether the request goes out again each try, as for the console.
+// Not thread-safe: one exchange per line, one thread per exchange.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,78 +16,94 @@
 #include "frame_assembler.h"
 #include "output.h"
 #include "port_error.h"
+#include "request_table.h"
 #include "serial_port.h"
 
 namespace talveno::cli {
 
-inline constexpr std::int64_t kBaudRate = 57600;
+using protocol::Millis;
+using protocol::RequestKind;
+using protocol::RequestResult;
 
-// How long the console waits for a reply: `tries` steps of `step`. A request
-// sent again each try goes out again only after a whole step without a reply,
-// so two are never in flight at once.
-struct WaitBounds {
-    int tries = 0;
-    std::chrono::milliseconds step{0};
-    bool resendEachTry = false;
-    [[nodiscard]] std::chrono::milliseconds total() const { return tries * step; }
+// The line as the exchange uses it, with its clock: a serial port on the
+// steady clock in the program, a simulated device on a virtual clock in tests.
+class ExchangeLine {
+public:
+    virtual ~ExchangeLine() = default;
+    [[nodiscard]] virtual Millis now() = 0;
+    // Writes the whole frame and waits until it has left; false when the line
+    // took it not.
+    [[nodiscard]] virtual bool send(std::span<const std::uint8_t> frame) = 0;
+    // Waits up to `wait` for bytes, then takes those waiting, up to
+    // out.size(): how many (0 when nothing came), nothing when the line failed.
+    [[nodiscard]] virtual std::optional<std::size_t> receive(std::span<std::uint8_t> out,
+                                                             Millis wait) = 0;
 };
 
-inline constexpr WaitBounds kFlashModeInWait{8, std::chrono::milliseconds(500), true};
-inline constexpr WaitBounds kFlashModeOutWait{10, std::chrono::milliseconds(500), true};
-inline constexpr WaitBounds kEraseWait{20, std::chrono::milliseconds(500), false};
-inline constexpr WaitBounds kPageWriteWait{20, std::chrono::milliseconds(50), false};
-inline constexpr WaitBounds kConfigWait{10, std::chrono::milliseconds(500), false};
-inline constexpr WaitBounds kStatusWait{10, std::chrono::milliseconds(500), false};
+// The device's serial port, opened and closed as the console does it: its
+// settings are saved on open and put back on close.
+class SerialLine final : public ExchangeLine {
+public:
+    explicit SerialLine(std::string portName) : portName_(std::move(portName)) {}
+    ~SerialLine() override { close(); }
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
 
-enum class ExchangeResult {
-    Replied,
-    NoReply,     // nothing answered within the bounds
-    LineFailed,  // the port refused a write or the line went away
+    // On failure error() holds the console's text (blanks trimmed),
+    // errorDetail() the system's reason.
+    [[nodiscard]] bool open();
+    void close();
+    // Makes the drain wait for the line time of the bytes, as a real UART's
+    // does, on a pseudo-terminal (tests and benchmarks).
+    void setLineTimed(std::uint32_t baud) { port_.setLineTimed(baud); }
+
+    [[nodiscard]] const std::string& error() const { return errorText_; }
+    [[nodiscard]] const link::PortError& errorDetail() const { return errorDetail_; }
+
+    Millis now() override;
+    bool send(std::span<const std::uint8_t> frame) override;
+    std::optional<std::size_t> receive(std::span<std::uint8_t> out, Millis wait) override;
+
+private:
+    std::string portName_;
+    link::SerialPort port_;
+    std::string errorText_;
+    link::PortError errorDetail_;
 };
 
 struct Reply {
-    ExchangeResult result = ExchangeResult::NoReply;
+    RequestResult result = RequestResult::NoReply;
     std::vector<std::uint8_t> payload;  // the reply's payload bytes as they came
 };
 
 class DeviceExchange {
 public:
     // `trace` may be null.
-    DeviceExchange(std::string portName, Trace* trace);
+    DeviceExchange(ExchangeLine& line, std::string portName, Trace* trace)
+        : line_(line), portName_(std::move(portName)), trace_(trace) {}
 
-    // Opens the port at 57600 baud, 8N1, no handshake. On failure error()
-    // holds the console's text, errorDetail() the OS reason.
-    [[nodiscard]] bool open();
-    void close();
-
-    // Makes drain() wait for the line time of the bytes, as a real UART's
-    // does, on a pseudo-terminal (tests and benchmarks).
-    void setLineTimed(std::uint32_t baud) { port_.setLineTimed(baud); }
-
-    // One request and its reply: a frame whose command byte is `command`.
-    // Frames with another command (late replies) are passed over.
-    [[nodiscard]] Reply exchange(std::uint8_t command, std::uint8_t argument,
-                                 std::span<const std::uint8_t> payload, const WaitBounds& bounds);
+    // One request of `kind` and its reply: a frame whose command byte is the
+    // request's. Frames with another command (late replies) are passed over;
+    // a frame cut short is dropped when a try runs out.
+    [[nodiscard]] Reply exchange(RequestKind kind, std::uint8_t argument,
+                                 std::span<const std::uint8_t> payload);
 
     [[nodiscard]] const std::string& portName() const { return portName_; }
-    [[nodiscard]] const std::string& error() const { return errorText_; }
-    [[nodiscard]] const link::PortError& errorDetail() const { return errorDetail_; }
+    // Why the line failed, after a LineFailed.
+    [[nodiscard]] const std::string& lineError() const { return lineError_; }
 
 private:
     [[nodiscard]] bool send(std::uint8_t command, std::uint8_t argument,
                             std::span<const std::uint8_t> payload);
-    // Waits until `deadline` for the reply to `command`. LineFailed when the
-    // line went away.
-    [[nodiscard]] Reply awaitReply(std::uint8_t command,
-                                   std::chrono::steady_clock::time_point deadline);
+    // Waits until `deadline` (on the line's clock) for the reply to `command`.
+    [[nodiscard]] Reply awaitReply(std::uint8_t command, Millis deadline);
 
+    ExchangeLine& line_;
     std::string portName_;
     Trace* trace_;
-    link::SerialPort port_;
     link::FrameAssembler assembler_;
     link::TxStaging staging_;
-    std::string errorText_;
-    link::PortError errorDetail_;
+    std::string lineError_;
 };
 
 }  // namespace talveno::cli

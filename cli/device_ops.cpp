@@ -4,37 +4,41 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "link_frame.h"
-
 namespace talveno::cli {
 
 RecordReply ReadDeviceConfig(DeviceExchange& session) {
     RecordReply result;
-    const Reply reply = session.exchange(link::CMD_CONFIG_READ, 0, {}, kConfigWait);
+    const Reply reply = session.exchange(RequestKind::ConfigRead, 0, {});
     result.result = reply.result;
-    if (reply.result == ExchangeResult::Replied) {
-        if (reply.payload.size() < console::kConfigRecordSize) {
-            result.result = ExchangeResult::NoReply;
+    if (reply.result == RequestResult::Replied) {
+        const auto record = protocol::TakeConfigRecord(reply.payload);
+        if (!record) {
+            result.result = RequestResult::NoReply;
             return result;
         }
-        std::copy_n(reply.payload.begin(), console::kConfigRecordSize, result.record.begin());
+        result.record = *record;
     }
     return result;
 }
 
-ExchangeResult WriteDeviceConfig(DeviceExchange& session, const console::ConfigRecord& record) {
-    const console::ConfigRecord outgoing = console::OutgoingRecord(record);
-    return session.exchange(link::CMD_CONFIG_WRITE, 0, outgoing, kConfigWait).result;
+console::ConfigRecord RecordToWrite(const console::ConfigRecord& opened) {
+    // The scheduler sends OutgoingRecord of what the page made.
+    return console::OutgoingRecord(console::RecordThroughPage(opened));
+}
+
+RequestResult WriteDeviceConfig(DeviceExchange& session, const console::ConfigRecord& opened) {
+    const console::ConfigRecord outgoing = RecordToWrite(opened);
+    return session.exchange(RequestKind::ConfigWrite, 0, outgoing).result;
 }
 
 StatusReply ReadDeviceStatus(DeviceExchange& session) {
     StatusReply result;
     const console::SimulationBlock block = console::BuildSimulationBlock({});
-    const Reply reply = session.exchange(link::CMD_STATUS, 0, block, kStatusWait);
+    const Reply reply = session.exchange(RequestKind::Status, 0, block);
     result.result = reply.result;
-    if (reply.result == ExchangeResult::Replied) {
+    if (reply.result == RequestResult::Replied) {
         if (reply.payload.size() < console::kStatusBlockSize) {
-            result.result = ExchangeResult::NoReply;
+            result.result = RequestResult::NoReply;
             return result;
         }
         std::copy_n(reply.payload.begin(), console::kStatusBlockSize, result.block.begin());

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "config_record.h"
+#include "config_page_model.h"
 #include "device_exchange.h"
-#include "status_block.h"
+#include "status_view.h"
 
 namespace talveno::cli {
 
 struct RecordReply {
-    ExchangeResult result = ExchangeResult::NoReply;
+    RequestResult result = RequestResult::NoReply;
     console::ConfigRecord record{};
 };
 
@@ -19,13 +19,17 @@ struct RecordReply {
 // fewer counts as none: a record half received is never taken.
 [[nodiscard]] RecordReply ReadDeviceConfig(DeviceExchange& session);
 
-// CMD_CONFIG_WRITE with the record as the console sends it (byte 69 and
-// checksum renewed).
-[[nodiscard]] ExchangeResult WriteDeviceConfig(DeviceExchange& session,
-                                               const console::ConfigRecord& record);
+// The record the console sends when the operator opens `opened` (a file's
+// record) on its configuration page and writes it: tag, flags, bytes 67..69
+// and checksum as its page makes them.
+[[nodiscard]] console::ConfigRecord RecordToWrite(const console::ConfigRecord& opened);
+
+// CMD_CONFIG_WRITE with RecordToWrite(opened).
+[[nodiscard]] RequestResult WriteDeviceConfig(DeviceExchange& session,
+                                              const console::ConfigRecord& opened);
 
 struct StatusReply {
-    ExchangeResult result = ExchangeResult::NoReply;
+    RequestResult result = RequestResult::NoReply;
     console::StatusBlock block{};
 };
 

@@ -6,11 +6,23 @@ namespace {
 // Constant-initialised at namespace scope, so the signal handler never runs
 // a guarded first-time initialisation.
 std::atomic<bool> interrupted{false};
+std::atomic<int> interruptSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr int kSignalExitBase = 128;
 }  // namespace
 
 std::atomic<bool>& InterruptFlag() {
     return interrupted;
+}
+
+std::atomic<int>& InterruptSignal() {
+    return interruptSignal;
+}
+
+int InterruptedExitCode() {
+    const int signal = interruptSignal.load();
+    return signal > 0 ? kSignalExitBase + signal : kExitInterrupted;
 }
 
 int WorseExit(int a, int b) {

@@ -6,13 +6,20 @@
 namespace talveno::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDevice = 1;  // the port or the device failed
-inline constexpr int kExitUsage = 2;   // bad usage or a bad input file
-inline constexpr int kExitInterrupted = 130;
+inline constexpr int kExitDevice = 1;         // the port or the device failed
+inline constexpr int kExitUsage = 2;          // bad usage or a bad input file
+inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT
 
-// Raised by Ctrl+C (the program's signal handler) or by a test. Work stops at
-// its next safe point: a load after the current page's acknowledgement.
+// Raised by Ctrl+C, SIGTERM or SIGHUP (the program's signal handlers) or by a
+// test. Work stops at its next safe point: a load after the page or erase
+// under way, and flash mode out still goes.
 [[nodiscard]] std::atomic<bool>& InterruptFlag();
+// The signal that raised it, 0 when none did (a test).
+[[nodiscard]] std::atomic<int>& InterruptSignal();
+// 128 + the signal, as a shell reports a program that the signal ended:
+// 130 for SIGINT (also when no signal raised the flag), 143 for SIGTERM, 129
+// for SIGHUP.
+[[nodiscard]] int InterruptedExitCode();
 
 // The worst of two outcomes, for several ports served at once.
 [[nodiscard]] int WorseExit(int a, int b);

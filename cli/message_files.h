@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "message_load.h"
+#include "wav_message.h"
 
 namespace talveno::cli {
 

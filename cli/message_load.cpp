@@ -1,23 +1,20 @@
 #include "message_load.h"
 
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
-#include "device_texts.h"
 #include "exit_codes.h"
-#include "link_frame.h"
+#include "load_batch.h"
 
 namespace talveno::cli {
-
-using console::kEraseNoAnswer;
-using console::kFlashInNoAnswer;
-using console::kFlashOutNoAnswer;
-using console::kNoAnswer;
-using console::kPageNoAnswer;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using console::DeviceRequest;
 
 std::string Two(int n) {
     char text[8];
@@ -31,123 +28,186 @@ std::string Seconds(Clock::duration d) {
     return text;
 }
 
-std::string LineLost(const DeviceExchange& session) {
-    return "line lost: " + session.errorDetail().osText;
-}
+// The batch's requests over the stop-and-wait exchange.
+class ExchangeRequester final : public console::DeviceRequester {
+public:
+    explicit ExchangeRequester(DeviceExchange& exchange) : exchange_(exchange) {}
 
-// Progress of one message: pages, bytes per second, time left.
-void ShowProgress(PortOutput& out, const PreparedMessage& m, int pages, Clock::time_point start) {
-    const bool plain = pages % 64 == 0;
-    if (!out.terminal() && !plain) {
-        return;
+    RequestResult request(const DeviceRequest& request) override {
+        std::span<const std::uint8_t> payload;
+        if (request.kind == RequestKind::PageWrite) {
+            payload = request.page;
+        }
+        return exchange_.exchange(request.kind, request.sector, payload).result;
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double rate = elapsed > 0 ? pages * 256.0 / elapsed : 0.0;
-    const double left = rate > 0 ? (256 - pages) * 256.0 / rate : 0.0;
-    char text[128];
-    std::snprintf(text, sizeof text, "message %02d: page %3d/256, %5.0f bytes/s, %4.1f s left",
-                  m.number, pages, rate, left);
-    out.progress(text, plain);
-}
 
-// Erase and 256 pages. Returns false when the line failed (the batch ends).
-bool LoadOne(DeviceExchange& session, const PreparedMessage& m, PortOutput& out,
-             const std::atomic<bool>& stop, MessageResult& result, bool& interrupted) {
-    result.number = m.number;
-    const auto sector = static_cast<std::uint8_t>(m.number);
-    const auto start = Clock::now();
-    out.progress("message " + Two(m.number) + ": erasing sector " + std::to_string(m.number),
-                 false);
-    const Reply erase = session.exchange(link::CMD_SECTOR_ERASE, sector, {}, kEraseWait);
-    if (erase.result == ExchangeResult::LineFailed) {
-        result.failure = LineLost(session);
-        return false;
+private:
+    DeviceExchange& exchange_;
+};
+
+// Nothing to serve between requests: a pause is a pause.
+class SleepingContext final : public console::WaitContext {
+public:
+    console::Millis now() override {
+        return std::chrono::duration_cast<console::Millis>(Clock::now().time_since_epoch());
     }
-    if (erase.result == ExchangeResult::NoReply) {
-        result.failure = std::string(kEraseNoAnswer);
-        return true;
-    }
-    const auto pagesStart = Clock::now();
-    for (int p = 0; p < static_cast<int>(console::kPagesPerSector); ++p) {
-        const console::PagePayload payload =
-            console::BuildPagePayload(*m.image, sector, static_cast<std::uint8_t>(p));
-        const Reply page = session.exchange(link::CMD_PAGE_WRITE, 0, payload, kPageWriteWait);
-        if (page.result == ExchangeResult::LineFailed) {
-            result.failure = LineLost(session) + " (page " + std::to_string(p) + ")";
-            return false;
-        }
-        if (page.result == ExchangeResult::NoReply) {
-            result.failure = std::string(kPageNoAnswer) + " (page " + std::to_string(p) + ")";
-            return true;
-        }
-        result.pagesAcked = p + 1;
-        ShowProgress(out, m, p + 1, pagesStart);
-        if (stop.load() && p + 1 < static_cast<int>(console::kPagesPerSector)) {
-            interrupted = true;
-            result.failure = "interrupted after page " + std::to_string(p + 1);
-            return true;
+    void serveUntil(const std::function<bool()>& done, console::Millis deadline) override {
+        while (!done() && now() < deadline) {
+            std::this_thread::sleep_for(std::min(deadline - now(), console::Millis(10)));
         }
     }
-    result.loaded = true;
-    out.line("message " + Two(m.number) + " " + m.file + ": loaded, " +
-             std::to_string(m.dataBytes) + " data bytes, " + Seconds(Clock::now() - start));
-    return true;
-}
+};
+
+// The rows, the progress window and the boxes of the console, as lines.
+class TerminalLoad final : public console::LoadRows,
+                           public console::LoadProgress,
+                           public console::LoadAlerts {
+public:
+    TerminalLoad(std::span<const PreparedMessage> messages, PortOutput& out,
+                 const std::atomic<bool>& stop, const DeviceExchange& exchange)
+        : out_(out), stop_(stop), exchange_(exchange) {
+        for (const PreparedMessage& m : messages) {
+            rows_[static_cast<std::size_t>(m.number)] = &m;
+        }
+    }
+
+    // LoadRows
+    bool ticked(int n) const override { return row(n) != nullptr; }
+    std::string fileName(int n) const override { return row(n) != nullptr ? row(n)->file : ""; }
+    console::RowMessage message(int n) const override {
+        return {console::RowMessage::State::Ready, row(n)->image};
+    }
+    void startRow(int n) override {
+        current_ = row(n);
+        failure_.clear();
+        pages_ = 0;
+        rowStart_ = Clock::now();
+        pagesStart_ = rowStart_;
+    }
+    void finishRow(int n, bool loaded) override {
+        const PreparedMessage& m = *row(n);
+        MessageResult result{n, loaded, pages_, {}};
+        if (loaded) {
+            out_.line("message " + Two(n) + " " + m.file + ": loaded, " +
+                      std::to_string(m.dataBytes) + " data bytes, " +
+                      Seconds(Clock::now() - rowStart_));
+        } else {
+            result.failure =
+                failure_.empty() ? "interrupted after page " + std::to_string(pages_) : failure_;
+            out_.errorLine("message " + Two(n) + " " + m.file + ": FAILED: " + result.failure);
+        }
+        results_.push_back(result);
+        current_ = nullptr;
+    }
+
+    // LoadProgress
+    void show() override {}
+    void hide() override {}
+    void setFile(const std::string& text) override {
+        if (current_ == nullptr) {
+            out_.progress(text, false);  // flash mode in or out
+        } else if (text == current_->file) {
+            pagesStart_ = Clock::now();
+        } else {
+            out_.progress("message " + Two(current_->number) + ": " + Trim(text), false);
+        }
+    }
+    void setSector(const std::string& /*text*/) override {}
+    // The count of acknowledged pages, or empty while none is written.
+    void setPage(const std::string& text) override {
+        int pages = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), pages).ec != std::errc()) {
+            return;
+        }
+        pages_ = pages;
+        ShowPages();
+    }
+    void setBytes(const std::string& /*text*/) override {}
+    void setBar(int /*bytes*/) override {}
+    bool stopRequested() const override { return stop_.load(); }
+
+    // LoadAlerts
+    void showError(const std::string& /*title*/, const std::string& text) override {
+        std::string line = text;
+        if (!exchange_.lineError().empty()) {
+            line += " (" + exchange_.lineError() + ")";
+        }
+        if (current_ != nullptr) {
+            failure_ = pages_ > 0 || text == SpecText(RequestKind::PageWrite)
+                           ? line + " (page " + std::to_string(pages_) + ")"
+                           : line;
+        } else {
+            out_.errorLine(line);
+        }
+    }
+
+    [[nodiscard]] const std::vector<MessageResult>& results() const { return results_; }
+
+private:
+    [[nodiscard]] const PreparedMessage* row(int n) const {
+        return n >= 0 && n < console::kMessageCount ? rows_[static_cast<std::size_t>(n)] : nullptr;
+    }
+    static std::string Trim(std::string_view text) {
+        const auto first = text.find_first_not_of(" -");
+        const auto last = text.find_last_not_of(" -");
+        return first == std::string_view::npos ? std::string()
+                                               : std::string(text.substr(first, last - first + 1));
+    }
+    static std::string SpecText(RequestKind kind) {
+        return std::string(protocol::SpecOf(kind).noAnswer);
+    }
+    // Pages, bytes per second, time left.
+    void ShowPages() {
+        const bool plain = pages_ % 64 == 0;
+        if (!out_.terminal() && !plain) {
+            return;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - pagesStart_).count();
+        const auto pageBytes = static_cast<double>(protocol::kPageSize);
+        const int pagesInSector = static_cast<int>(protocol::kPagesPerSector);
+        const double rate = elapsed > 0 ? pages_ * pageBytes / elapsed : 0.0;
+        const double left = rate > 0 ? (pagesInSector - pages_) * pageBytes / rate : 0.0;
+        char text[128];
+        std::snprintf(text, sizeof text, "message %02d: page %3d/%d, %5.0f bytes/s, %4.1f s left",
+                      current_->number, pages_, pagesInSector, rate, left);
+        out_.progress(text, plain);
+    }
+
+    PortOutput& out_;
+    const std::atomic<bool>& stop_;
+    const DeviceExchange& exchange_;
+    std::array<const PreparedMessage*, console::kMessageCount> rows_{};
+    const PreparedMessage* current_ = nullptr;
+    std::string failure_;
+    int pages_ = 0;
+    Clock::time_point rowStart_;
+    Clock::time_point pagesStart_;
+    std::vector<MessageResult> results_;
+};
 
 }  // namespace
 
-LoadOutcome LoadMessages(DeviceExchange& session, std::span<const PreparedMessage> messages,
+LoadOutcome LoadMessages(DeviceExchange& exchange, std::span<const PreparedMessage> messages,
                          PortOutput& out, const std::atomic<bool>& stop) {
+    TerminalLoad terminal(messages, out, stop, exchange);
+    ExchangeRequester device(exchange);
+    SleepingContext context;
+    console::LoadBatch batch(terminal, terminal, terminal, device, context);
+    batch.Run();
+
     LoadOutcome outcome;
-    out.progress(" --- Выполняется [ VUZIR_EVARI IN ] ---", false);
-    const Reply in = session.exchange(link::CMD_FLASH_MODE, 0, {}, kFlashModeInWait);
-    if (in.result != ExchangeResult::Replied) {
-        outcome.lineFailed = in.result == ExchangeResult::LineFailed;
-        out.errorLine(outcome.lineFailed ? LineLost(session) : std::string(kFlashInNoAnswer));
-        outcome.exitCode = kExitDevice;
-        return outcome;
-    }
-    outcome.flashModeIn = true;
-    for (const PreparedMessage& m : messages) {
-        if (stop.load()) {
-            outcome.interrupted = true;
-            break;
-        }
-        MessageResult result;
-        const bool lineUp = LoadOne(session, m, out, stop, result, outcome.interrupted);
-        if (!result.loaded) {
-            out.errorLine("message " + Two(m.number) + " " + m.file +
-                          ": FAILED: " + result.failure);
-        }
-        outcome.messages.push_back(result);
-        if (!lineUp) {
-            outcome.lineFailed = true;
-            break;
-        }
-        if (outcome.interrupted) {
-            break;
-        }
-    }
-    if (outcome.lineFailed) {
-        // Nothing can reach the device any more, flash mode out included.
-        out.errorLine(std::string(kFlashOutNoAnswer) + " (" + LineLost(session) + ")");
-    } else {
-        out.progress(" --- Выполняется [ VUZIR_EVARI OUT ] ---", false);
-        const Reply outReply = session.exchange(link::CMD_FLASH_MODE, 0, {}, kFlashModeOutWait);
-        outcome.flashModeOut = outReply.result == ExchangeResult::Replied;
-        if (!outcome.flashModeOut) {
-            out.errorLine(outReply.result == ExchangeResult::LineFailed
-                              ? std::string(kFlashOutNoAnswer) + " (" + LineLost(session) + ")"
-                              : std::string(kFlashOutNoAnswer));
-        }
-    }
+    outcome.flashModeIn = batch.flashModeIn();
+    outcome.flashModeOut = batch.flashModeOut();
+    outcome.lineFailed = batch.lineLost();
+    outcome.interrupted = batch.stopped();
+    outcome.messages = terminal.results();
     bool allLoaded = outcome.messages.size() == messages.size();
     for (const MessageResult& r : outcome.messages) {
         allLoaded = allLoaded && r.loaded;
     }
     if (outcome.interrupted) {
-        outcome.exitCode = kExitInterrupted;
-    } else if (!allLoaded || !outcome.flashModeOut) {
+        outcome.exitCode = InterruptedExitCode();
+    } else if (!outcome.flashModeIn || !allLoaded || !outcome.flashModeOut) {
         outcome.exitCode = kExitDevice;
     }
     return outcome;

@@ -1,6 +1,8 @@
-// Loading voice messages into one device as the console's batch does: flash
-// mode in once, then for each message a sector erase and its 256 page writes,
-// then flash mode out once.
+// Loading voice messages into one device with the console's own load batch:
+// flash mode in once, then for each message, #00 to #14, a sector erase and
+// its 256 page writes, then flash mode out once; the same requests, waits,
+// texts and stop rules. Here the rows are the command's N=FILE arguments, the
+// progress and the boxes are lines on the terminal.
 #pragma once
 
 #include <atomic>
@@ -11,8 +13,8 @@
 #include <vector>
 
 #include "device_exchange.h"
+#include "flash_layout.h"
 #include "output.h"
-#include "wav_message.h"
 
 namespace talveno::cli {
 
@@ -20,7 +22,7 @@ namespace talveno::cli {
 struct PreparedMessage {
     int number = 0;  // 0..14, also the sector
     std::string file;
-    std::shared_ptr<const console::SectorImage> image;
+    std::shared_ptr<const protocol::SectorImage> image;
     std::uint32_t dataBytes = 0;
 };
 
@@ -36,14 +38,15 @@ struct LoadOutcome {
     bool flashModeOut = false;  // flash mode out was acknowledged
     bool interrupted = false;
     bool lineFailed = false;
-    std::vector<MessageResult> messages;
+    std::vector<MessageResult> messages;  // in the order they were loaded
     int exitCode = 0;
 };
 
-// Loads `messages` in their order. `stop` ends the batch after the current
-// page's acknowledgement; flash mode out is still switched. Reports progress
-// and a result line per message on `out`.
-[[nodiscard]] LoadOutcome LoadMessages(DeviceExchange& session,
+// Loads `messages` (each number at most once, in any order: they go in the
+// order of their numbers). `stop` ends the batch after the page or erase
+// under way; flash mode out is still switched. Reports progress and a
+// result line per message on `out`.
+[[nodiscard]] LoadOutcome LoadMessages(DeviceExchange& exchange,
                                        std::span<const PreparedMessage> messages, PortOutput& out,
                                        const std::atomic<bool>& stop);
 

@@ -68,7 +68,7 @@ Handled Device::handle(std::span<const std::uint8_t> frame) {
 Handled Device::status(std::span<const std::uint8_t> payload, std::uint8_t command) {
     if (remoteMode_) {
         // A request without a usable block leaves the inputs as they are.
-        const auto levels = DecodeSimulationBlock(payload);
+        const auto levels = RemoteLevels(payload);
         if (levels) {
             setLevels(*levels);
         }
@@ -128,7 +128,7 @@ std::vector<int> Device::takeStartedMessages() {
 }
 
 StatusBlock Device::status() const {
-    return EncodeStatusBlock(inputs_.report(config_), config_);
+    return EncodeStatusReport(inputs_.report(config_), config_);
 }
 
 void Device::setConfig(const ConfigRecord& record) {

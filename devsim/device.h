@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config_record.h"
+#include "device_config.h"
 #include "flash_memory.h"
 #include "input_bank.h"
 #include "input_drift.h"

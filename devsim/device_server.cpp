@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "device_port.h"
 #include "frame_assembler.h"
 #include "link_frame.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// 57600 baud, a start bit, eight data bits and a stop bit per byte.
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 57600);
+// The device's baud rate, a start bit, eight data bits and a stop bit per byte.
+constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / link::kDeviceBaudRate);
 // Bytes go out in runs this long when paced: short enough to keep the rate
 // even, long enough not to wake the thread for every byte.
 constexpr std::size_t kPacedRun = 8;

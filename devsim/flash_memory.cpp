@@ -16,20 +16,6 @@ std::size_t SectorStart(int sector) {
 
 }  // namespace
 
-Decoded<PageWrite> DecodePagePayload(std::span<const std::uint8_t> payload) {
-    if (payload.size() < kPagePayloadSize) {
-        return Decoded<PageWrite>::failure("page payload shorter than 258 bytes");
-    }
-    PageWrite write;
-    write.sector = payload[kPageSectorOffset];
-    write.page = payload[kPageNumberOffset];
-    if (!ValidSector(write.sector)) {
-        return Decoded<PageWrite>::failure("no such sector");
-    }
-    std::copy_n(payload.begin() + kPageImageOffset, kPageSize, write.image.begin());
-    return Decoded<PageWrite>::success(write);
-}
-
 FlashMemory::FlashMemory() : bytes_(SectorStart(kSectorCount), kErasedByte) {}
 
 bool FlashMemory::erase(int sector) {

@@ -10,31 +10,19 @@
 #include <span>
 #include <vector>
 
-#include "decoded.h"
+#include "flash_layout.h"
 
 namespace talveno::devsim {
 
-inline constexpr int kSectorCount = 15;
-inline constexpr int kPagesPerSector = 256;
-inline constexpr std::size_t kPageSize = 256;
-inline constexpr std::size_t kSectorSize = kPageSize * kPagesPerSector;  // 65536
+using protocol::Decoded;
+using protocol::DecodePagePayload;
+using protocol::kPageSize;
+using protocol::kPagesPerSector;
+using protocol::kSectorCount;
+using protocol::kSectorSize;
+using protocol::PageWrite;
+
 inline constexpr std::uint8_t kErasedByte = 0xFF;
-
-// Payload of a page write request.
-inline constexpr std::size_t kPageImageOffset = 0;
-inline constexpr std::size_t kPageSectorOffset = 256;
-inline constexpr std::size_t kPageNumberOffset = 257;
-inline constexpr std::size_t kPagePayloadSize = 258;
-
-struct PageWrite {
-    int sector = 0;
-    int page = 0;
-    std::array<std::uint8_t, kPageSize> image{};
-};
-
-// Fails on fewer than 258 bytes or a sector number above 14. Never reads past
-// `payload`.
-[[nodiscard]] Decoded<PageWrite> DecodePagePayload(std::span<const std::uint8_t> payload);
 
 class FlashMemory {
 public:

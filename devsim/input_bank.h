@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "config_record.h"
+#include "device_config.h"
 #include "input_levels.h"
-#include "status_block.h"
+#include "status_report.h"
 
 namespace talveno::devsim {
 

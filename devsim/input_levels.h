@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "status_block.h"
+
 namespace talveno::devsim {
 
-inline constexpr int kDiscreteInputCount = 13;
-inline constexpr int kAnalogChannelCount = 2;
+inline constexpr int kDiscreteInputCount = static_cast<int>(protocol::kFirstAnalogInput);
+inline constexpr int kAnalogChannelCount = static_cast<int>(protocol::kAnalogChannels);
 inline constexpr int kFirstAnalogInput = kDiscreteInputCount;
 
 struct InputLevels {

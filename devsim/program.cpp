@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "device_port.h"
 #include "device_server.h"
 #include "serial_port.h"
 #include "serial_port_line.h"
@@ -111,29 +112,24 @@ int RunPort(const ProgramOptions& options, const std::atomic<bool>& stop) {
     const LogSink& log = options.simulator.log;
     link::SerialPort port;
     const std::string name = link::SystemPortName(options.portName);
-    if (!port.open(name)) {
-        log("cannot use " + name + ": " + port.lastError().osText);
-        return 1;
-    }
     // The port goes back as it was found, as the console leaves it.
-    port.saveSettings();
-    if (!port.applyLineSettings(57600)) {
+    if (link::OpenDevicePort(port, name) != link::DevicePortOpen::Opened) {
         log("cannot use " + name + ": " + port.lastError().osText);
-        port.restoreSettings();
+        link::CloseDevicePort(port);
         return 1;
     }
-    port.setTimeouts();
     DeviceServer server(options.simulator);
     if (!server.error().empty()) {
         log(server.error());
-        port.restoreSettings();
+        link::CloseDevicePort(port);
         return 1;
     }
     SerialPortLine line(port);
-    log("serving on " + name + " at 57600 baud; Ctrl+C ends");
+    log("serving on " + name + " at " + std::to_string(link::kDeviceBaudRate) +
+        " baud; Ctrl+C ends");
     server.serve(line, stop);
     // Closed by the hang-up fault: nothing left to put back.
-    port.restoreSettings();
+    link::CloseDevicePort(port);
     return 0;
 }
 

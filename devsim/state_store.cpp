@@ -139,11 +139,11 @@ std::vector<std::string> StateStore::restore(Device& device) const {
 }
 
 std::string StateStore::saveSector(int sector, std::span<const std::uint8_t> image) const {
-    return WriteFileAtomically(sectorFile(sector), image);
+    return fileio::WriteFileAtomically(sectorFile(sector), image);
 }
 
 std::string StateStore::saveConfig(const ConfigRecord& record) const {
-    return WriteFileAtomically(configFile(), record);
+    return fileio::WriteFileAtomically(configFile(), record);
 }
 
 }  // namespace talveno::devsim

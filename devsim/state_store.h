@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
+#include "device_config.h"
 
 namespace talveno::devsim {
 

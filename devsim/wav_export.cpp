@@ -35,12 +35,7 @@ std::vector<std::uint8_t> StoredSamples(std::span<const std::uint8_t> sectorImag
     }
     length += length % 2;  // a whole last sample; an odd image cannot go past its end here
     length = std::min(length, sectorImage.size() - sectorImage.size() % 2);
-    std::vector<std::uint8_t> samples(length);
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        samples[i] = sectorImage[i + 1];
-        samples[i + 1] = sectorImage[i];
-    }
-    return samples;
+    return protocol::SectorSampleBytes(sectorImage.first(length));
 }
 
 std::vector<std::uint8_t> MessageWav(std::span<const std::uint8_t> samples) {
@@ -81,7 +76,7 @@ std::string ExportMessageWav(const std::filesystem::path& stateFolder, int messa
     if (auto problem = store.loadSector(message, image); !problem.empty()) {
         return problem;
     }
-    return WriteFileAtomically(file, MessageWav(StoredSamples(image)));
+    return fileio::WriteFileAtomically(file, MessageWav(StoredSamples(image)));
 }
 
 }  // namespace talveno::devsim

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "comport.h"
+#include "device_port.h"
 
 namespace talveno::link {
 
@@ -13,7 +14,6 @@ namespace {
 constexpr int kSyncPauseMs = 200;
 constexpr int kEnablePauseMs = 100;
 constexpr int kShutdownPauseMs = 200;
-constexpr std::size_t kQueueSize = 4096;
 }  // namespace
 
 void TKLCOM::Pause(int milliseconds) {
@@ -46,9 +46,8 @@ TKLCOM::~TKLCOM() {
         QCoreApplication::sendPostedEvents(&handOffContext_, QEvent::MetaCall);
     }
     worker_.reset();
-    if (isOpen_ && port_.isOpen()) {
-        port_.restoreSettings();
-        port_.close();
+    if (isOpen_) {
+        CloseDevicePort(port_);
         isOpen_ = false;
     }
     // A port held after a failed set-up is closed by port_'s destructor, its
@@ -61,20 +60,20 @@ bool TKLCOM::Open(const std::string& portName, std::int32_t baudRate) {
     if (port_.isOpen()) {
         port_.close();
     }
-    if (!port_.open(names_(portName))) {
-        errorText_ = "  Can't open " + portName + "   ";
-        errorDetail_ = port_.lastError();
-        return false;
+    switch (OpenDevicePort(port_, names_(portName), baudRate)) {
+        case DevicePortOpen::CannotOpen:
+            errorText_ = CannotOpenText(portName);
+            errorDetail_ = port_.lastError();
+            return false;
+        case DevicePortOpen::CannotConfigure:
+            // The port stays held, as the system's own tool leaves it; the
+            // destructor closes it without putting its settings back.
+            errorText_ = std::string(kCannotConfigureText);
+            errorDetail_ = port_.lastError();
+            return false;
+        case DevicePortOpen::Opened:
+            break;
     }
-    port_.purge();
-    port_.saveSettings();
-    if (!port_.applyLineSettings(baudRate)) {
-        errorText_ = " Error configuration COM-port ! ";
-        errorDetail_ = port_.lastError();
-        return false;
-    }
-    port_.setTimeouts();
-    port_.setQueueSizes(kQueueSize, kQueueSize);
     isOpen_ = true;
     SyncWorker();
     return true;

@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "config_record.h"
+#include "config_page_model.h"
 
 namespace talveno::console {
 

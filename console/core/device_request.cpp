@@ -6,33 +6,44 @@ RequestRule RuleOf(RequestKind kind) {
     using F = ExchangeFlags;
     switch (kind) {
         case RequestKind::FlashModeIn:
-            return {&F::flashModePending, &F::flashModeAcked, kFlashModeInWait};
         case RequestKind::FlashModeOut:
-            return {&F::flashModePending, &F::flashModeAcked, kFlashModeOutWait};
+            return {&F::flashModePending, &F::flashModeAcked, &F::flashModeDue};
         case RequestKind::SectorErase:
-            return {&F::erasePending, &F::eraseAcked, kSectorEraseWait};
+            return {&F::erasePending, &F::eraseAcked, &F::eraseDue};
         case RequestKind::PageWrite:
-            return {&F::pageWritePending, &F::pageWriteAcked, kPageWriteWait};
+            return {&F::pageWritePending, &F::pageWriteAcked, &F::pageWriteDue};
         case RequestKind::ConfigRead:
-            return {&F::configReadPending, &F::configReadDone, kConfigWait};
+            return {&F::configReadPending, &F::configReadDone, &F::configReadDue};
         case RequestKind::ConfigWrite:
+            return {&F::configWritePending, &F::configWriteAcked, &F::configWriteDue};
+        case RequestKind::Status:
+        case RequestKind::RemoteMode:
             break;
     }
-    return {&F::configWritePending, &F::configWriteAcked, kConfigWait};
+    return {nullptr, nullptr, nullptr};
 }
 
-bool RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context) {
+RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context) {
     const RequestRule rule = RuleOf(request.kind);
+    if (rule.request == nullptr) {
+        return RequestResult::NoReply;
+    }
+    const WaitSetting& wait = protocol::SpecOf(request.kind).wait;
     if (request.kind == RequestKind::SectorErase) {
         state.sectorNo = request.sector;
     } else if (request.kind == RequestKind::PageWrite) {
         state.pagePayload = request.page;
     }
     state.flags.*rule.reply = 0;
-    if (!rule.wait.repeatRequest) {
+    // A reply to an earlier request of this kind that comes late is not this
+    // request's: only a reply after this request went out counts.
+    state.flags.*rule.due = 0;
+    if (!wait.repeatRequest) {
         state.flags.*rule.request = 1;
     }
-    return WaitForReply(state.flags, rule.request, rule.reply, rule.wait, context);
+    return WaitForReply(state.flags, rule.request, rule.reply, wait, context)
+               ? RequestResult::Replied
+               : RequestResult::NoReply;
 }
 
 }  // namespace talveno::console

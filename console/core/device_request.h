@@ -1,7 +1,9 @@
 // The one way a handler asks the device for something: prepare what the
 // request carries, clear its reply flag, raise its request flag and wait
 // within its bound. Flash mode, the sector erase, the page write and the
-// configuration read and write all go through here.
+// configuration read and write all go through here; the request table
+// (protocol/request_table.h) gives each its command and wait, and RuleOf its
+// pair of ExchangeFlags.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +13,7 @@
 
 namespace talveno::console {
 
-enum class RequestKind {
-    FlashModeIn,
-    FlashModeOut,
-    SectorErase,
-    PageWrite,
-    ConfigRead,   // the answer lands in configIncoming
-    ConfigWrite,  // sends configEdited
-};
+using protocol::RequestResult;
 
 struct DeviceRequest {
     RequestKind kind = RequestKind::ConfigRead;
@@ -31,23 +26,29 @@ struct DeviceRequest {
     static DeviceRequest Page(const PagePayload& page) { return {RequestKind::PageWrite, 0, page}; }
 };
 
-// The flags and the bound of each kind.
+// The flags of a kind a handler asks for and waits on; null for the status
+// and remote mode requests, which the scheduler raises by itself. `due` is up
+// from the cycle the request went out on the line until its reply came.
 struct RequestRule {
     Flag request;
     Flag reply;
-    WaitSetting wait;
+    Flag due;
 };
 [[nodiscard]] RequestRule RuleOf(RequestKind kind);
 
-// Runs one request to its end on `state`; true when the device answered.
-[[nodiscard]] bool RunRequest(ExchangeState& state, const DeviceRequest& request,
-                              WaitContext& context);
+// Runs one request to its end on `state`. Replied when the device answered
+// within the kind's wait, else NoReply (also at once for a kind no handler
+// asks for).
+[[nodiscard]] RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request,
+                                       WaitContext& context);
 
-// What the pages hold of the device session: the request, nothing more.
+// What the pages and the load batch hold of a device: the request, nothing
+// more. The console's session answers it over the exchange cycle, the command
+// line over its stop-and-wait exchange; only the latter can lose its line.
 class DeviceRequester {
 public:
     virtual ~DeviceRequester() = default;
-    [[nodiscard]] virtual bool request(const DeviceRequest& request) = 0;
+    [[nodiscard]] virtual RequestResult request(const DeviceRequest& request) = 0;
 };
 
 }  // namespace talveno::console

@@ -14,10 +14,14 @@
 #include <functional>
 
 #include "exchange_state.h"
+#include "request_table.h"
 
 namespace talveno::console {
 
-using Millis = std::chrono::milliseconds;
+using protocol::RequestKind;
+
+using protocol::Millis;
+using protocol::WaitSetting;
 
 class WaitContext {
 public:
@@ -35,23 +39,12 @@ public:
     }
 };
 
-// The bound of one kind of wait: `tries` of `tryTime` each.
-struct WaitSetting {
-    int tries;
-    Millis tryTime;
-    // The request goes out again when a whole try passed after it was taken
-    // without a reply (a lost request or a lost reply). Only flash mode does
-    // this.
-    bool repeatRequest;
-
-    [[nodiscard]] constexpr Millis bound() const { return tries * tryTime; }
-};
-
-inline constexpr WaitSetting kFlashModeInWait{8, Millis(500), true};
-inline constexpr WaitSetting kFlashModeOutWait{10, Millis(500), true};
-inline constexpr WaitSetting kSectorEraseWait{20, Millis(500), false};
-inline constexpr WaitSetting kPageWriteWait{20, Millis(50), false};
-inline constexpr WaitSetting kConfigWait{10, Millis(500), false};
+// The bounds by name, as the request table gives them.
+inline constexpr WaitSetting kFlashModeInWait = protocol::SpecOf(RequestKind::FlashModeIn).wait;
+inline constexpr WaitSetting kFlashModeOutWait = protocol::SpecOf(RequestKind::FlashModeOut).wait;
+inline constexpr WaitSetting kSectorEraseWait = protocol::SpecOf(RequestKind::SectorErase).wait;
+inline constexpr WaitSetting kPageWriteWait = protocol::SpecOf(RequestKind::PageWrite).wait;
+inline constexpr WaitSetting kConfigWait = protocol::SpecOf(RequestKind::ConfigRead).wait;
 
 using Flag = std::uint8_t ExchangeFlags::*;
 

@@ -2,8 +2,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace talveno::console {
+
+namespace {
+
+// The requests a handler raises and the page that must be shown for the
+// scheduler to take them.
+struct PageRequest {
+    RequestKind kind;
+    Flag onPage;
+};
+constexpr PageRequest kPageRequests[] = {
+    {RequestKind::SectorErase, &ExchangeFlags::onLoadPage},
+    {RequestKind::PageWrite, &ExchangeFlags::onLoadPage},
+    {RequestKind::FlashModeIn, &ExchangeFlags::onLoadPage},
+    {RequestKind::ConfigRead, &ExchangeFlags::onConfigPage},
+    {RequestKind::ConfigWrite, &ExchangeFlags::onConfigPage},
+};
+
+// The request a reply of `command` answers, of those a handler waits on.
+std::optional<RequestKind> AcknowledgedKind(std::uint8_t command) {
+    for (const PageRequest& r : kPageRequests) {
+        if (protocol::SpecOf(r.kind).command == command) {
+            return r.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::string IoCountText(std::int32_t count) {
     char text[32];
@@ -29,49 +58,67 @@ void Exchange::ExchangeScheduler(link::TxStaging& staging) {
     // else is asked meanwhile.
     const bool pressed = view_.grandPressed();
     if (pressed != (f.remoteActive != 0)) {
-        (void)link::SendCommand(staging, link::CMD_REMOTE_MODE, 0, nullptr, 0);
+        Stage(RequestKind::RemoteMode, staging);
         return;
     }
 
-    // The payloads below are far within a frame; SendCommand cannot refuse them.
     if (f.onStatusPage != 0 && state_.statusCountdown == 0) {
         state_.statusCountdown = kStatusPollPasses;
-        const SimulationBlock block = BuildSimulationBlock(state_.sim);
-        (void)link::SendCommand(staging, link::CMD_STATUS, 0, block.data(), block.size());
+        Stage(RequestKind::Status, staging);
         if (clock_) {
             watch_.requestSent(clock_());
         }
     }
 
-    if (f.onLoadPage != 0) {
-        if (f.erasePending != 0) {
-            f.erasePending = 0;
-            (void)link::SendCommand(staging, link::CMD_SECTOR_ERASE, state_.sectorNo, nullptr, 0);
+    // What a handler raised, in the order of the table below: when two were
+    // raised, the one staged last goes out and only its reply is due.
+    Flag due = nullptr;
+    for (const PageRequest& r : kPageRequests) {
+        if (f.*r.onPage == 0) {
+            continue;
         }
-        if (f.pageWritePending != 0) {
-            f.pageWritePending = 0;
-            (void)link::SendCommand(staging, link::CMD_PAGE_WRITE, 0, state_.pagePayload.data(),
-                                    state_.pagePayload.size());
+        const RequestRule rule = RuleOf(r.kind);
+        if (f.*rule.request == 0) {
+            continue;
         }
-        if (f.flashModePending != 0) {
-            f.flashModePending = 0;
-            (void)link::SendCommand(staging, link::CMD_FLASH_MODE, 0, nullptr, 0);
-        }
+        f.*rule.request = 0;
+        Stage(r.kind, staging);
+        due = rule.due;
     }
+    if (due != nullptr) {
+        f.*due = 1;
+    }
+}
 
-    if (f.onConfigPage != 0) {
-        if (f.configReadPending != 0) {
-            f.configReadDone = 0;
-            f.configReadPending = 0;
-            (void)link::SendCommand(staging, link::CMD_CONFIG_READ, 0, nullptr, 0);
+void Exchange::Stage(RequestKind kind, link::TxStaging& staging) {
+    const std::uint8_t command = protocol::SpecOf(kind).command;
+    // The payloads here are far within a frame; SendCommand cannot refuse them.
+    switch (kind) {
+        case RequestKind::Status: {
+            const SimulationBlock block = BuildSimulationBlock(state_.sim);
+            (void)link::SendCommand(staging, command, 0, block.data(), block.size());
+            return;
         }
-        if (f.configWritePending != 0) {
-            f.configWriteAcked = 0;
-            f.configWritePending = 0;
+        case RequestKind::SectorErase:
+            (void)link::SendCommand(staging, command, state_.sectorNo, nullptr, 0);
+            return;
+        case RequestKind::PageWrite:
+            (void)link::SendCommand(staging, command, 0, state_.pagePayload.data(),
+                                    state_.pagePayload.size());
+            return;
+        case RequestKind::ConfigRead:
+            state_.flags.configReadDone = 0;
+            (void)link::SendCommand(staging, command, 0, nullptr, 0);
+            return;
+        case RequestKind::ConfigWrite:
+            state_.flags.configWriteAcked = 0;
             state_.configOutgoing = OutgoingRecord(state_.configEdited);
-            (void)link::SendCommand(staging, link::CMD_CONFIG_WRITE, 0,
-                                    state_.configOutgoing.data(), state_.configOutgoing.size());
-        }
+            (void)link::SendCommand(staging, command, 0, state_.configOutgoing.data(),
+                                    state_.configOutgoing.size());
+            return;
+        default:
+            (void)link::SendCommand(staging, command, 0, nullptr, 0);
+            return;
     }
 }
 
@@ -99,37 +146,44 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
             f.remoteActive = f.remoteActive != 0 ? 0 : 1;
             view_.showRemoteActive(f.remoteActive != 0);
             break;
-        case link::CMD_FLASH_MODE:
-            f.flashModeAcked = 1;
-            counted = false;
-            break;
-        case link::CMD_SECTOR_ERASE:
-            f.eraseAcked = 1;
-            break;
-        case link::CMD_PAGE_WRITE:
-            f.pageWriteAcked = 1;
-            break;
-        case link::CMD_CONFIG_READ:
+        case link::CMD_CONFIG_READ: {
             // A short record is not taken: the waiting handler then reports
             // that the device did not answer, and never shows half a record.
-            if (info->payload.size() >= kConfigRecordSize) {
-                f.configReadDone = 1;
-                std::copy_n(info->payload.begin(), kConfigRecordSize,
-                            state_.configIncoming.begin());
+            const auto record = protocol::TakeConfigRecord(info->payload);
+            if (record && f.configReadDue != 0) {
+                state_.configIncoming = *record;
+                Acknowledge(RequestKind::ConfigRead);
             }
             break;
-        case link::CMD_CONFIG_WRITE:
-            f.configWriteAcked = 1;
-            break;
-        default:
+        }
+        case link::CMD_FLASH_MODE:
+            // The flash mode reply is not counted, unlike every other.
+            Acknowledge(RequestKind::FlashModeIn);
             counted = false;
             break;
+        default: {
+            // The acknowledgements without a payload: erase, page, write.
+            const auto kind = AcknowledgedKind(info->command);
+            counted = kind.has_value();
+            if (kind) {
+                Acknowledge(*kind);
+            }
+            break;
+        }
     }
     if (counted) {
         // Unsigned step: the count wraps instead of overflowing after 2^31 replies.
         state_.ioCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.ioCount) + 1U);
     }
     view_.SetStatusText(kIoCountPanel, IoCountText(state_.ioCount));
+}
+
+void Exchange::Acknowledge(RequestKind kind) {
+    const RequestRule rule = RuleOf(kind);
+    if (state_.flags.*rule.due != 0) {
+        state_.flags.*rule.due = 0;
+        state_.flags.*rule.reply = 1;
+    }
 }
 
 }  // namespace talveno::console

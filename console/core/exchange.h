@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "device_request.h"
 #include "exchange_state.h"
 #include "link_frame.h"
 #include "status_watch.h"
@@ -59,6 +60,12 @@ public:
     [[nodiscard]] bool statusStale() const { return watch_.stale(); }
 
 private:
+    // Stages the request of `kind` with what it carries.
+    void Stage(RequestKind kind, link::TxStaging& staging);
+    // The reply to a request of `kind` came: its acknowledgement goes up when
+    // the request went out and waits for it.
+    void Acknowledge(RequestKind kind);
+
     ExchangeState& state_;
     ExchangeView& view_;
     std::function<std::chrono::milliseconds()> clock_;

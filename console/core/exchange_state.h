@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config_record.h"
-#include "status_block.h"
+#include "config_page_model.h"
+#include "flash_layout.h"
+#include "status_view.h"
 
 namespace talveno::console {
+
+using protocol::PagePayload;
 
 // One-byte 0/1 flags coupling handlers, scheduler and dispatcher. A handler
 // clears the acknowledgement, raises the request and waits; the scheduler
@@ -30,14 +33,15 @@ struct ExchangeFlags {
     std::uint8_t configWritePending = 0;
     std::uint8_t configWriteAcked = 0;
     std::uint8_t togglesPrimed = 0;  // simToggles taken from a status reply
+    // Up while a request that went out on the line waits for its reply: a
+    // reply raises its acknowledgement only then, so a reply that comes after
+    // its wait gave up is never taken for the next request of its kind.
+    std::uint8_t flashModeDue = 0;
+    std::uint8_t eraseDue = 0;
+    std::uint8_t pageWriteDue = 0;
+    std::uint8_t configReadDue = 0;
+    std::uint8_t configWriteDue = 0;
 };
-
-// PagePayload: 256 image bytes, then the sector number, then the page number.
-inline constexpr std::size_t kPageDataSize = 256;
-inline constexpr std::size_t kPageSectorOffset = 256;
-inline constexpr std::size_t kPageNumberOffset = 257;
-inline constexpr std::size_t kPagePayloadSize = 258;
-using PagePayload = std::array<std::uint8_t, kPagePayloadSize>;
 
 // Passes between two status requests while the status page is shown.
 inline constexpr std::uint16_t kStatusPollPasses = 6;

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "device_texts.h"
 #include "wav_message.h"
 
 namespace talveno::console {
@@ -28,78 +27,114 @@ std::filesystem::path PathOf(const std::string& utf8) {
     return {std::u8string(utf8.begin(), utf8.end())};
 }
 
+std::string Text(std::string_view text) {
+    return std::string(text);
+}
+
 }  // namespace
+
+RowMessage ReadRowMessage(const std::string& fileName) {
+    if (CharacterCount(fileName) < 5) {
+        return {};
+    }
+    MessageFile file = ReadMessageFile(PathOf(fileName));
+    if (!file.opened) {
+        return {};
+    }
+    if (file.verdict != WavVerdict::Accepted) {
+        return {RowMessage::State::BadFormat, nullptr};
+    }
+    return {RowMessage::State::Ready, std::move(file.image)};
+}
 
 void LoadBatch::Run() {
     bytesLoaded_ = 0;
+    flashModeIn_ = false;
+    flashModeOut_ = false;
+    lineLost_ = false;
+    stopped_ = false;
     LoadMessages();
 }
 
-bool LoadBatch::SwitchFlashMode(RequestKind kind, const char* phase, std::string_view noAnswer) {
+RequestResult LoadBatch::Ask(const DeviceRequest& request) {
+    const RequestResult result = device_.request(request);
+    if (result == RequestResult::LineFailed) {
+        lineLost_ = true;
+    }
+    return result;
+}
+
+void LoadBatch::Alert(RequestKind kind) {
+    const protocol::RequestSpec& spec = protocol::SpecOf(kind);
+    alerts_.showError(Text(spec.failureTitle), Text(spec.noAnswer));
+}
+
+bool LoadBatch::SwitchFlashMode(RequestKind kind) {
     progress_.show();
     progress_.setBar(0);
     progress_.setSector({});
     progress_.setBytes({});
     progress_.setPage({});
-    progress_.setFile(phase);
-    if (device_.request({kind, 0, {}})) {
+    progress_.setFile(Text(protocol::SpecOf(kind).phase));
+    if (Ask({kind, 0, {}}) == RequestResult::Replied) {
         return true;
     }
-    alerts_.showError(kErrorTitle, std::string(noAnswer));
+    Alert(kind);
     return false;
 }
 
 void LoadBatch::LoadMessages() {
-    if (!SwitchFlashMode(RequestKind::FlashModeIn, " --- Выполняется [ VUZIR_EVARI IN ] ---",
-                         kFlashInNoAnswer)) {
+    flashModeIn_ = SwitchFlashMode(RequestKind::FlashModeIn);
+    if (!flashModeIn_) {
         progress_.hide();
         return;
     }
-    for (int n = 0; n < kMessageCount; ++n) {
+    for (int n = 0; n < kMessageCount && !lineLost_; ++n) {
         if (progress_.stopRequested()) {
+            stopped_ = true;
             break;
         }
         if (!rows_.ticked(n)) {
             continue;
         }
         rows_.startRow(n);
-        const int result = LoadMessageToSector(rows_.fileName(n), n);
+        const int result = LoadMessageToSector(n);
         rows_.finishRow(n, result == LOAD_OK);
     }
-    // Out of flash mode after every batch that got in, whatever the rows gave.
-    (void)SwitchFlashMode(RequestKind::FlashModeOut, " --- Выполняется [ VUZIR_EVARI OUT ] ---",
-                          kFlashOutNoAnswer);
+    if (lineLost_) {
+        Alert(RequestKind::FlashModeOut);
+    } else {
+        // Out of flash mode after every batch that got in, whatever the rows gave.
+        flashModeOut_ = SwitchFlashMode(RequestKind::FlashModeOut);
+    }
     progress_.hide();
 }
 
-int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
-    if (CharacterCount(fileName) < 5) {
+int LoadBatch::LoadMessageToSector(int n) {
+    // A sector is never erased for a message that will not be written.
+    const RowMessage message = rows_.message(n);
+    if (message.state == RowMessage::State::Missing) {
         return 0;
     }
-    // The header is judged again: the file may have changed since it was
-    // chosen. A sector is never erased for a file that will not be written.
-    const MessageFile file = ReadMessageFile(PathOf(fileName));
-    if (!file.opened) {
-        return 0;
-    }
-    if (file.verdict != WavVerdict::Accepted) {
-        alerts_.showError(kErrorTitle, kWavFormatMessage);
+    if (message.state == RowMessage::State::BadFormat) {
+        alerts_.showError(Text(kErrorTitle), kWavFormatMessage);
         return 0;
     }
 
     const auto sector = static_cast<std::uint8_t>(n);
     const std::string sectorText = std::to_string(n);
     progress_.show();
-    progress_.setFile(" --- Выполняется стирание сектора... ---");
+    progress_.setFile(Text(protocol::SpecOf(RequestKind::SectorErase).phase));
     progress_.setSector(sectorText);
     progress_.setPage({});
     progress_.setBar(0);
-    if (!device_.request(DeviceRequest::Erase(sector))) {
-        alerts_.showError(kErrorTitle, std::string(kEraseNoAnswer));
+    if (Ask(DeviceRequest::Erase(sector)) != RequestResult::Replied) {
+        Alert(RequestKind::SectorErase);
         progress_.hide();
         return 0;
     }
     if (progress_.stopRequested()) {
+        stopped_ = true;
         progress_.hide();
         return 0;
     }
@@ -107,25 +142,26 @@ int LoadBatch::LoadMessageToSector(const std::string& fileName, int n) {
     progress_.setBar(0);
     progress_.setBytes("0");
     progress_.setSector(sectorText);
-    progress_.setFile(fileName);
+    progress_.setFile(rows_.fileName(n));
 
     int acknowledged = 0;
     for (std::size_t p = 0; p < kPagesPerSector; ++p) {
         // Each page is asked for as soon as the one before was acknowledged:
         // the reply and the next request then share one exchange cycle.
         const PagePayload page =
-            BuildPagePayload(*file.image, sector, static_cast<std::uint8_t>(p));
-        if (!device_.request(DeviceRequest::Page(page))) {
-            alerts_.showError("WARNING...", std::string(kPageNoAnswer));
+            protocol::EncodePagePayload(*message.image, sector, static_cast<std::uint8_t>(p));
+        if (Ask(DeviceRequest::Page(page)) != RequestResult::Replied) {
+            Alert(RequestKind::PageWrite);
             progress_.hide();
             break;
         }
         ++acknowledged;
-        bytesLoaded_ += static_cast<std::int32_t>(kPageDataSize);
-        progress_.setBar(static_cast<int>(kPageDataSize) * acknowledged);
+        bytesLoaded_ += static_cast<std::int32_t>(protocol::kPageSize);
+        progress_.setBar(static_cast<int>(protocol::kPageSize) * acknowledged);
         progress_.setBytes(std::to_string(bytesLoaded_));
         progress_.setPage(std::to_string(acknowledged));
         if (progress_.stopRequested()) {
+            stopped_ = acknowledged < static_cast<int>(kPagesPerSector);
             break;
         }
     }

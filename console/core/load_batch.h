@@ -1,16 +1,19 @@
 // The message load batch: flash mode in, every ticked row into its sector
-// (erase, then 256 pages), flash mode out. A stop ends the batch after the
-// request under way: the row it cut short fails, the rows not reached keep
-// their ticks, and flash mode out still goes. It works on the rows, the progress
-// window and the message boxes through the small interfaces below and asks
-// the device through a DeviceRequester, so it runs without widgets.
+// (erase, then 256 pages) in the order of the rows, #00 to #14, flash mode
+// out. The console's load page and the command line's load both run it. A stop ends the batch after
+// the request under way: the row it cut short fails, the rows not reached keep their ticks, and
+// flash mode out still goes. It works on the rows, the progress window and the message boxes
+// through the small interfaces below and asks the device through a DeviceRequester, so it runs
+// without widgets.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "device_request.h"
+#include "flash_layout.h"
 
 namespace talveno::console {
 
@@ -23,7 +26,23 @@ inline constexpr int LOAD_OK = 100;
 // kErrorTitle.
 inline constexpr const char* kWavFormatMessage =
     " Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n";
-inline constexpr const char* kErrorTitle = "ОШИБКА...";
+using protocol::kErrorTitle;
+
+// A row's message when its turn comes.
+struct RowMessage {
+    enum class State {
+        Missing,    // no file name, or the file cannot be opened: the row fails quietly
+        BadFormat,  // not a message the device takes: kWavFormatMessage
+        Ready,
+    };
+    State state = State::Missing;
+    std::shared_ptr<const protocol::SectorImage> image;  // when Ready
+};
+
+// The console's rule: a name shorter than five characters is no file; the
+// file's header is judged again, as the file may have changed since it was
+// chosen.
+[[nodiscard]] RowMessage ReadRowMessage(const std::string& fileName);
 
 // The fifteen rows of the load page as the batch sees them.
 class LoadRows {
@@ -33,6 +52,8 @@ public:
     [[nodiscard]] virtual bool ticked(int n) const = 0;
     // The row's file, its full path as the row shows it (UTF-8).
     [[nodiscard]] virtual std::string fileName(int n) const = 0;
+    // The message the row loads, read when its turn comes.
+    [[nodiscard]] virtual RowMessage message(int n) const { return ReadRowMessage(fileName(n)); }
     // The row's load starts: tick cleared, file and result marks silver.
     virtual void startRow(int n) = 0;
     // Result mark lime (loaded) or red.
@@ -72,15 +93,27 @@ public:
     // btLoadClick's part: a new byte count, then the whole batch.
     void Run();
     void LoadMessages();
-    // Erases sector n and writes the message of `fileName` into it page by
-    // page. LOAD_OK when all pages were acknowledged, else 0.
-    int LoadMessageToSector(const std::string& fileName, int n);
+    // Erases sector n and writes row n's message into it page by page.
+    // LOAD_OK when all pages were acknowledged, else 0.
+    int LoadMessageToSector(int n);
 
     // Bytes acknowledged since Run began.
     [[nodiscard]] std::int32_t bytesLoaded() const { return bytesLoaded_; }
+    // How the last batch went, for a caller that reports it.
+    [[nodiscard]] bool flashModeIn() const { return flashModeIn_; }
+    [[nodiscard]] bool flashModeOut() const { return flashModeOut_; }
+    // A request found the line gone: the batch ended there, and flash mode out
+    // was not asked for, as nothing can reach the device any more.
+    [[nodiscard]] bool lineLost() const { return lineLost_; }
+    // The batch ended on a stop before every ticked row was loaded.
+    [[nodiscard]] bool stopped() const { return stopped_; }
 
 private:
-    bool SwitchFlashMode(RequestKind kind, const char* phase, std::string_view noAnswer);
+    // The request, with its phase text shown; false (after its box) when
+    // the device did not answer.
+    bool SwitchFlashMode(RequestKind kind);
+    [[nodiscard]] RequestResult Ask(const DeviceRequest& request);
+    void Alert(RequestKind kind);
 
     LoadRows& rows_;
     LoadProgress& progress_;
@@ -88,6 +121,10 @@ private:
     DeviceRequester& device_;
     WaitContext& context_;
     std::int32_t bytesLoaded_ = 0;
+    bool flashModeIn_ = false;
+    bool flashModeOut_ = false;
+    bool lineLost_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace talveno::console

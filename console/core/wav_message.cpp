@@ -129,26 +129,6 @@ WavVerdict JudgeWavHeader(const WavHeader& header) {
     return WavVerdict::Accepted;
 }
 
-std::unique_ptr<SectorImage> BuildSectorImage(std::span<const std::uint8_t> raw) {
-    auto image = std::make_unique<SectorImage>();
-    image->fill(0);
-    const std::size_t n = std::min(raw.size(), kSectorSize);
-    for (std::size_t i = 0; i < n; ++i) {
-        // Raw byte i goes to the other byte of its pair.
-        (*image)[i ^ 1U] = raw[i];
-    }
-    return image;
-}
-
-PagePayload BuildPagePayload(const SectorImage& image, std::uint8_t sector, std::uint8_t page) {
-    PagePayload payload{};
-    const std::size_t from = static_cast<std::size_t>(page) * kPageDataSize;
-    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), kPageDataSize, payload.begin());
-    payload[kPageSectorOffset] = sector;
-    payload[kPageNumberOffset] = page;
-    return payload;
-}
-
 MessageFile JudgeMessageFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {

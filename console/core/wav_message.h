@@ -20,7 +20,7 @@
 #include <span>
 #include <string>
 
-#include "exchange_state.h"
+#include "flash_layout.h"
 
 namespace talveno::console {
 
@@ -33,8 +33,10 @@ inline constexpr std::size_t kFmtSampleRateOffset = 4;      // 32 bits
 inline constexpr std::size_t kFmtBitsPerSampleOffset = 14;  // 16 bits
 
 inline constexpr std::uint32_t kMaxMessageBytes = 65532;  // just over four seconds
-inline constexpr std::size_t kSectorSize = 65536;
-inline constexpr std::size_t kPagesPerSector = 256;
+using protocol::BuildSectorImage;
+using protocol::kPagesPerSector;
+using protocol::kSectorSize;
+using protocol::SectorImage;
 
 struct WavHeader {
     std::uint16_t channels = 0;
@@ -63,16 +65,6 @@ enum class WavVerdict {
 // The acceptance rule, tested in this order: mono, at most 65532 data bytes,
 // 16 bits, 8000 Hz.
 [[nodiscard]] WavVerdict JudgeWavHeader(const WavHeader& header);
-
-using SectorImage = std::array<std::uint8_t, kSectorSize>;
-
-// The sector as the device stores it: from `raw` (the sample data, zero past
-// its end), every byte pair swapped. Bytes past `raw` count as zero.
-[[nodiscard]] std::unique_ptr<SectorImage> BuildSectorImage(std::span<const std::uint8_t> raw);
-
-// Page p of sector n: image bytes 256p..256p+255, then n, then p.
-[[nodiscard]] PagePayload BuildPagePayload(const SectorImage& image, std::uint8_t sector,
-                                           std::uint8_t page);
 
 struct MessageFile {
     WavVerdict verdict = WavVerdict::NotRiff;

@@ -10,7 +10,7 @@ void DeviceSession::startLink(link::PortNameMap names) {
 
 DeviceSession::~DeviceSession() = default;
 
-bool DeviceSession::request(const DeviceRequest& request) {
+RequestResult DeviceSession::request(const DeviceRequest& request) {
     BusyScope busy(*this);
     return RunRequest(state_, request, waits_);
 }

@@ -34,7 +34,7 @@ public:
 
     // Clears the reply flag, raises the request and waits within its bound,
     // serving the link; true when the device answered.
-    [[nodiscard]] bool request(const DeviceRequest& request) override;
+    [[nodiscard]] RequestResult request(const DeviceRequest& request) override;
 
     // Why `what` may not happen now, or Refusal::None.
     [[nodiscard]] Refusal refusal(Interruption what) const;

@@ -13,6 +13,7 @@
 #include "about_form.h"
 #include "clock_text.h"
 #include "config_page.h"
+#include "device_port.h"
 #include "klcom.h"
 #include "load_form.h"
 #include "load_page.h"
@@ -26,7 +27,6 @@ namespace talveno::console {
 
 namespace {
 
-constexpr std::int32_t kBaudRate = 57600;
 constexpr int kClientWidth = 810;
 constexpr int kClientHeight = 570;
 // The port, the reply count, the link state and the clock. With the status
@@ -176,7 +176,7 @@ PortItem& TMainForm::startItem(const ConsoleOptions& options) {
 }
 
 bool TMainForm::openPort(const PortItem& item) {
-    return session_->klcom()->Open(item.systemName, kBaudRate);
+    return session_->klcom()->Open(item.systemName, link::kDeviceBaudRate);
 }
 
 void TMainForm::showOpenFailure() {

@@ -82,7 +82,11 @@ TEST(Load, TwoMessagesLandByteForByteInTheirSectorsInTheConsolesOrder) {
     const auto log = sim.requests();
     EXPECT_EQ(Commands(log), "FEP*EP*F");
     EXPECT_EQ(Count(log, link::CMD_PAGE_WRITE), 512);
-    EXPECT_EQ(log[1].argument, 14);
+    // Sector 2 first, whatever order the arguments came in: the console loads
+    // its rows from #00 to #14.
+    EXPECT_EQ(log[1].argument, 2);
+    EXPECT_EQ(log[2 + 256].command, link::CMD_SECTOR_ERASE);
+    EXPECT_EQ(log[2 + 256].argument, 14);
     EXPECT_FALSE(sim.flashMode());
 }
 

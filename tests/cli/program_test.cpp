@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli_run.h"
+#include "tty_preset.h"
 #include "wav_files.h"
 
 namespace talveno::cli {
@@ -88,27 +89,39 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     EXPECT_EQ(std::vector<std::uint8_t>(back.begin() + 44, back.end()), samples);
 }
 
-// The program's own Ctrl+C handling: the load stops after a page, flash mode
-// is switched out (the device saw it twice), and the exit code is 130.
-TEST(Program, CtrlCStopsTheLoadLeavesFlashModeAndExits130) {
+// The program's own stop signals: Ctrl+C, a kill or a closed terminal each
+// end the load after a page, switch flash mode out (the device saw it twice),
+// put the port's settings back and exit as the signal says.
+struct StopSignal {
+    const char* name;
+    int exitCode;
+};
+
+class ProgramStop : public ::testing::TestWithParam<StopSignal> {};
+
+TEST_P(ProgramStop, EndsTheLoadLeavesFlashModeAndPutsThePortBack) {
+    const StopSignal& c = GetParam();
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string deviceLog = scratch.path("devsim.txt");
     DevsimProgram device(scratch, link, "-v", deviceLog);
     ASSERT_TRUE(device.started());
+    // As another program might have left the port.
+    testing_support::PresetSlave(link, CRTSCTS, IXON, B9600);
     const std::string message = scratch.path("m.wav");
     testing_support::WriteFile(message, testing_support::WavBytes(testing_support::Ramp(60000)));
     const std::string codeFile = scratch.path("code");
     // The device's 300 ms erase and 256 pages keep the first message busy for
-    // most of a second: Ctrl+C comes in the middle of it.
+    // most of a second: the signal comes in the middle of it.
     const int shell = Shell("'" TALVENO_CLI "' load --port '" + link + "' 1='" + message + "' 2='" +
-                            message + "' > /dev/null 2>&1 & pid=$!; sleep 0.3; " +
-                            "kill -INT $pid; wait $pid; echo $? > '" + codeFile + "'");
+                            message + "' > /dev/null 2>&1 & pid=$!; sleep 0.3; " + "kill -" +
+                            c.name + " $pid; wait $pid; echo $? > '" + codeFile + "'");
     EXPECT_EQ(shell, 0);
-    std::string code;
+    int code = -1;
     std::ifstream(codeFile) >> code;
+    const auto settings = testing_support::SettingsOnReopen(link);
     device.stop();
-    EXPECT_EQ(code, "130");
+    EXPECT_EQ(code, c.exitCode);
     const auto log = testing::FileBytes(deviceLog);
     const std::string text(log.begin(), log.end());
     std::size_t flashModes = 0;
@@ -118,6 +131,32 @@ TEST(Program, CtrlCStopsTheLoadLeavesFlashModeAndExits130) {
     }
     EXPECT_EQ(flashModes, 2U) << text;
     EXPECT_EQ(text.find("<- 0x88 sector erase, arg 2"), std::string::npos) << text;
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+    EXPECT_FALSE(settings->raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop,
+                         ::testing::Values(StopSignal{"INT", 130}, StopSignal{"TERM", 143},
+                                           StopSignal{"HUP", 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that ends normally leaves the port as it found it.
+TEST(Program, PutsThePortsSettingsBackAfterARun) {
+    Scratch scratch;
+    const std::string link = scratch.path("port");
+    DevsimProgram device(scratch, link, "", "/dev/null");
+    ASSERT_TRUE(device.started());
+    testing_support::PresetSlave(link, CRTSCTS, IXON, B9600);
+    EXPECT_EQ(Shell("'" TALVENO_CLI "' status --port '" + link + "' > /dev/null 2>&1"), 0);
+    const auto settings = testing_support::SettingsOnReopen(link);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+    EXPECT_FALSE(settings->raw);
 }
 
 TEST(Program, HelpVersionAndBadUsageExitCodes) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config_record.h"
+#include "config_page_model.h"
 #include "link_frame.h"
 
 namespace talveno::console {

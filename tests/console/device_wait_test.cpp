@@ -29,7 +29,9 @@ struct Bench {
         state.flags.onLoadPage = 0;
         state.flags.onConfigPage = 1;
     }
-    bool ask(const DeviceRequest& request) { return RunRequest(state, request, link); }
+    bool ask(const DeviceRequest& request) {
+        return RunRequest(state, request, link) == RequestResult::Replied;
+    }
 
     ExchangeState state;
     QuietWindow window;
@@ -64,7 +66,7 @@ TEST_P(EachWait, GivesUpAtItsBound) {
     const Millis start = bench.link.now();
     EXPECT_FALSE(bench.ask({row.kind, 3, {}}));
     EXPECT_EQ(bench.link.now() - start, row.bound);
-    EXPECT_EQ(RuleOf(row.kind).wait.bound(), row.bound);
+    EXPECT_EQ(protocol::SpecOf(row.kind).wait.bound(), row.bound);
     ASSERT_FALSE(bench.link.received(row.command).empty());
     EXPECT_EQ(bench.link.received()[0].command, row.command);
 }

@@ -185,7 +185,7 @@ TEST(ExchangeScheduler, SectorEraseCarriesTheSectorAndPageWriteThePayload) {
     f.state.flags.erasePending = 1;
     EXPECT_EQ(f.pass(), (Bytes{0x77, 0x75, 0x69, 0x88, 0, 0, 14, 0x0A}));
 
-    for (std::size_t i = 0; i < kPagePayloadSize; ++i) {
+    for (std::size_t i = 0; i < protocol::kPagePayloadSize; ++i) {
         f.state.pagePayload[i] = static_cast<std::uint8_t>(i);
     }
     f.state.flags.pageWritePending = 1;
@@ -221,6 +221,8 @@ struct ReplyCase {
     std::uint8_t command;
     std::uint8_t ExchangeFlags::*raised;  // nullptr when none
     bool counted;
+    // Up while the request this reply answers has gone out and waits.
+    std::uint8_t ExchangeFlags::*due = nullptr;
 };
 
 class DispatcherReplies : public ::testing::TestWithParam<ReplyCase> {};
@@ -229,11 +231,22 @@ TEST_P(DispatcherReplies, RaiseTheirFlagAndCount) {
     Fixture f;
     f.state.ioCount = 41;
     const auto& c = GetParam();
+    if (c.due != nullptr) {
+        f.state.flags.*c.due = 1;
+    }
     f.reply(c.command, c.command == link::CMD_STATUS        ? Bytes(186, 1)
                        : c.command == link::CMD_CONFIG_READ ? Bytes(72, 2)
                                                             : Bytes{});
     if (c.raised != nullptr) {
         EXPECT_EQ(f.state.flags.*c.raised, 1);
+    } else {
+        EXPECT_EQ(f.state.flags.eraseAcked + f.state.flags.pageWriteAcked +
+                      f.state.flags.flashModeAcked + f.state.flags.configReadDone +
+                      f.state.flags.configWriteAcked,
+                  0);
+    }
+    if (c.due != nullptr) {
+        EXPECT_EQ(f.state.flags.*c.due, 0) << "a reply answers its request once";
     }
     EXPECT_EQ(f.state.ioCount, c.counted ? 42 : 41);
     EXPECT_EQ(f.window.panels[kIoCountPanel],
@@ -246,11 +259,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Status", link::CMD_STATUS, nullptr, true},
         ReplyCase{"Zero", 0x00, nullptr, true},
         ReplyCase{"Remote", link::CMD_REMOTE_MODE, &ExchangeFlags::remoteActive, true},
-        ReplyCase{"FlashMode", link::CMD_FLASH_MODE, &ExchangeFlags::flashModeAcked, false},
-        ReplyCase{"Erase", link::CMD_SECTOR_ERASE, &ExchangeFlags::eraseAcked, true},
-        ReplyCase{"PageWrite", link::CMD_PAGE_WRITE, &ExchangeFlags::pageWriteAcked, true},
-        ReplyCase{"ConfigRead", link::CMD_CONFIG_READ, &ExchangeFlags::configReadDone, true},
-        ReplyCase{"ConfigWrite", link::CMD_CONFIG_WRITE, &ExchangeFlags::configWriteAcked, true},
+        ReplyCase{"FlashMode", link::CMD_FLASH_MODE, &ExchangeFlags::flashModeAcked, false,
+                  &ExchangeFlags::flashModeDue},
+        ReplyCase{"Erase", link::CMD_SECTOR_ERASE, &ExchangeFlags::eraseAcked, true,
+                  &ExchangeFlags::eraseDue},
+        ReplyCase{"PageWrite", link::CMD_PAGE_WRITE, &ExchangeFlags::pageWriteAcked, true,
+                  &ExchangeFlags::pageWriteDue},
+        ReplyCase{"ConfigRead", link::CMD_CONFIG_READ, &ExchangeFlags::configReadDone, true,
+                  &ExchangeFlags::configReadDue},
+        ReplyCase{"ConfigWrite", link::CMD_CONFIG_WRITE, &ExchangeFlags::configWriteAcked, true,
+                  &ExchangeFlags::configWriteDue},
+        // A reply with no request of its kind out on the line (one that came
+        // after its wait gave up) is counted and acknowledges nothing.
+        ReplyCase{"LateErase", link::CMD_SECTOR_ERASE, nullptr, true},
+        ReplyCase{"LatePage", link::CMD_PAGE_WRITE, nullptr, true},
+        ReplyCase{"LateFlashMode", link::CMD_FLASH_MODE, nullptr, false},
         ReplyCase{"Unknown", 0x41, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -268,6 +291,7 @@ TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     f.reply(link::CMD_STATUS, Bytes(100, 0xEE));
     EXPECT_TRUE(std::equal(status.begin(), status.end(), f.state.statusBlock.begin()));
     EXPECT_EQ(f.window.refreshes, 1);
+    f.state.flags.configReadDue = 1;  // the read went out
     f.reply(link::CMD_CONFIG_READ, Bytes(71, 0xEE));
     EXPECT_EQ(f.state.flags.configReadDone, 0);
     EXPECT_EQ(f.state.configIncoming, ConfigRecord{});

@@ -76,7 +76,9 @@ struct Batch : DeviceRequester {
         : link(exchange, device, std::move(settings)) {
         state.flags.onLoadPage = 1;
     }
-    bool request(const DeviceRequest& request) override { return RunRequest(state, request, link); }
+    RequestResult request(const DeviceRequest& request) override {
+        return RunRequest(state, request, link);
+    }
     std::string wav(const std::string& name, const Bytes& data) {
         const auto path = std::filesystem::path(::testing::TempDir()) / name;
         testing_support::WriteFile(path.string(), testing_support::WavBytes(data));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "status_block.h"
+#include "status_view.h"
 
 namespace talveno::console {
 namespace {

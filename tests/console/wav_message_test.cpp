@@ -193,11 +193,11 @@ TEST(SectorImage, PairsSwappedZeroPastTheData) {
 
 TEST(PagePayload, CarriesSectorAndPage) {
     const auto image = BuildSectorImage(testing_support::Ramp(kSectorSize));
-    const PagePayload first = BuildPagePayload(*image, 14, 0);
+    const protocol::PagePayload first = protocol::EncodePagePayload(*image, 14, 0);
     EXPECT_EQ(first[256], 14);
     EXPECT_EQ(first[257], 0);
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + 256, image->begin()));
-    const PagePayload last = BuildPagePayload(*image, 14, 255);
+    const protocol::PagePayload last = protocol::EncodePagePayload(*image, 14, 255);
     EXPECT_EQ(last[256], 14);
     EXPECT_EQ(last[257], 255);
     EXPECT_TRUE(std::equal(last.begin(), last.begin() + 256, image->begin() + 255 * 256));

@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "config_record.h"
+#include "device_config.h"
 #include "faults.h"
 #include "flash_memory.h"
 #include "frames.h"
-#include "status_block.h"
+#include "status_report.h"
 #include "wav_export.h"
 
 namespace talveno::devsim {
@@ -22,7 +22,7 @@ using testing::Bytes;
 
 TEST(Decoders, RefuseShortPayloadsWithAReason) {
     const Bytes nine(9, 0xFF);
-    const auto sim = DecodeSimulationBlock(nine);
+    const auto sim = RemoteLevels(nine);
     EXPECT_FALSE(sim.ok());
     EXPECT_FALSE(sim.reason().empty());
     const auto page = DecodePagePayload(Bytes(257, 0));

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "config_record.h"
+#include "device_config.h"
 #include "frames.h"
 #include "klcom.h"
 #include "qt_pump.h"
 #include "simulator.h"
-#include "status_block.h"
+#include "status_report.h"
 
 namespace talveno::devsim {
 namespace {
@@ -103,10 +103,10 @@ TEST_F(ConsoleLink, EachCommandIsAnsweredAsTheDeviceDoes) {
     EXPECT_EQ(PayloadOf(*config), Bytes(defaults.begin(), defaults.end()));
 
     ConfigRecord record = DefaultConfigRecord();
-    record[kSenseEnableOffset + 5] = 0;
-    SealConfigRecord(record);
+    record[kSenseEnOffset + 5] = 0;
+    StoreRecordCrc(record);
     ConfigRecord damaged = record;
-    damaged[kAnalogThresholdOffset] = 1;  // the checksum no longer fits
+    damaged[kAdcThresholdOffset] = 1;  // the checksum no longer fits
     EXPECT_FALSE(ask(link::CMD_CONFIG_WRITE, 0, Bytes(damaged.begin(), damaged.end())));
     EXPECT_EQ(sim_.config(), defaults);
     EXPECT_EQ(sim_.requests().back().outcome, RequestOutcome::BadRecord);

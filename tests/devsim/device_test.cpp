@@ -5,12 +5,12 @@
 #include <ostream>
 #include <string>
 
-#include "config_record.h"
 #include "device.h"
+#include "device_config.h"
 #include "frame_assembler.h"
 #include "frames.h"
 #include "input_bank.h"
-#include "status_block.h"
+#include "status_report.h"
 
 namespace talveno::devsim {
 namespace {
@@ -39,7 +39,7 @@ Bytes WithBadChecksum(Bytes frame) {
 ConfigRecord RecordWith(std::size_t offset, std::uint8_t value) {
     ConfigRecord record = DefaultConfigRecord();
     record[offset] = value;
-    SealConfigRecord(record);
+    StoreRecordCrc(record);
     return record;
 }
 
@@ -83,7 +83,7 @@ TEST_P(DeviceCommand, AnswersAsTheDeviceDoes) {
 }
 
 const Bytes kPage(256, 0x5A);
-const ConfigRecord kGoodRecord = RecordWith(kAnalogThresholdOffset, 77);
+const ConfigRecord kGoodRecord = RecordWith(kAdcThresholdOffset, 77);
 ConfigRecord BadRecord() {
     ConfigRecord r = kGoodRecord;
     r[kRecordCrcOffset] ^= 0xFF;
@@ -228,8 +228,8 @@ TEST(Device, DefaultConfigurationIsASealedRecord) {
     const ConfigRecord& record = device.config();
     EXPECT_EQ(record[kRecordTagOffset], 0x77);
     EXPECT_TRUE(DecodeConfigRecord(record).ok());
-    EXPECT_EQ(record[kAnalogThresholdOffset], 128);
-    EXPECT_EQ(record[kAnalogThresholdOffset + 1], 128);
+    EXPECT_EQ(record[kAdcThresholdOffset], 128);
+    EXPECT_EQ(record[kAdcThresholdOffset + 1], 128);
     EXPECT_EQ((Bytes{record[67], record[68], record[69]}), (Bytes{0xFF, 0xFF, 0x01}));
     for (int m = 0; m < kMessageCount; ++m) {
         const auto sensors = SensorsOfMessage(record, m);
@@ -256,12 +256,12 @@ TEST(Device, ConfigWriteReplacesTheRecordAndABadOneIsRefused) {
 TEST(Device, StatusBlockCarriesStatesLevelsEnablesCountersAndReadings) {
     Device device;
     ConfigRecord record = DefaultConfigRecord();
-    record[kSenseActiveOffset + 1] = 0;    // input 1 active at level 0
-    record[kSenseActiveOffset + 2] = 7;    // any nonzero value is level 1
-    record[kSenseEnableOffset + 3] = 0;    // input 3 disabled
-    record[kAnalogThresholdOffset] = 100;  // АД1 active above 100
-    record[kAnalogThresholdOffset + 1] = 200;
-    SealConfigRecord(record);
+    record[kSenseActOffset + 1] = 0;    // input 1 active at level 0
+    record[kSenseActOffset + 2] = 7;    // any nonzero value is level 1
+    record[kSenseEnOffset + 3] = 0;     // input 3 disabled
+    record[kAdcThresholdOffset] = 100;  // АД1 active above 100
+    record[kAdcThresholdOffset + 1] = 200;
+    StoreRecordCrc(record);
     device.setConfig(record);
     ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
 
@@ -332,11 +332,11 @@ INSTANTIATE_TEST_SUITE_P(Remote, SimulationBits,
 TEST(Device, CountsActivationsAndPlaysTheMessageOfTwoActiveSensors) {
     Device device;
     ConfigRecord record = DefaultConfigRecord();
-    record[kFirstSensorOffset + 4] = 2;  // message 4: sensors #2 and #6 (inputs 1 and 5)
-    record[kSecondSensorOffset + 4] = 6;
-    record[kFirstSensorOffset + 1] = 0;  // message 1: no sensor, never plays
-    record[kSenseEnableOffset + 9] = 0;  // input 9 disabled: never counts
-    SealConfigRecord(record);
+    record[kMessSensor1Offset + 4] = 2;  // message 4: sensors #2 and #6 (inputs 1 and 5)
+    record[kMessSensor2Offset + 4] = 6;
+    record[kMessSensor1Offset + 1] = 0;  // message 1: no sensor, never plays
+    record[kSenseEnOffset + 9] = 0;      // input 9 disabled: never counts
+    StoreRecordCrc(record);
     device.setConfig(record);
     ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
     const auto drive = [&](std::uint8_t byte0, std::uint8_t byte1) {
@@ -372,7 +372,7 @@ TEST(InputBank, CountersWrapAtSixteenBits) {
         (void)bank.update(InputLevels{}, record);
     }
     EXPECT_EQ(bank.counters()[0], 1);
-    const StatusBlock block = EncodeStatusBlock(bank.report(record), record);
+    const StatusBlock block = EncodeStatusReport(bank.report(record), record);
     EXPECT_EQ((Bytes{block[96], block[97]}), (Bytes{1, 0}));
 }
 

@@ -7,7 +7,7 @@
 #include "frames.h"
 #include "raw_console.h"
 #include "simulator.h"
-#include "status_block.h"
+#include "status_report.h"
 
 namespace talveno::devsim {
 namespace {

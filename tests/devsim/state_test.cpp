@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "config_record.h"
+#include "device_config.h"
 #include "frames.h"
 #include "program.h"
 #include "pseudo_terminal.h"
@@ -84,8 +84,8 @@ void LoadMessage(RawConsole& console, std::uint8_t sector, const Bytes& samples)
 TEST_F(StateFolder, FlashAndConfigurationSurviveARestartAndTheMessageExportsAsWritten) {
     const Bytes samples = TestSamples(20000);
     ConfigRecord record = DefaultConfigRecord();
-    record[kAnalogThresholdOffset] = 42;
-    SealConfigRecord(record);
+    record[kAdcThresholdOffset] = 42;
+    StoreRecordCrc(record);
     {
         SimulatorOptions options;
         options.stateDir = folder_.string();
@@ -160,9 +160,9 @@ TEST_F(StateFolder, ExportFromAFolderThatIsNotThereFails) {
 TEST_F(StateFolder, AConfigurationWithABadChecksumIsNotTaken) {
     fs::create_directories(folder_);
     ConfigRecord record = DefaultConfigRecord();
-    record[kAnalogThresholdOffset] = 42;
-    SealConfigRecord(record);
-    record[kAnalogThresholdOffset] = 43;
+    record[kAdcThresholdOffset] = 42;
+    StoreRecordCrc(record);
+    record[kAdcThresholdOffset] = 43;
     std::ofstream(StateStore(folder_).configFile(), std::ios::binary)
         .write(reinterpret_cast<const char*>(record.data()), record.size());
     std::vector<std::string> notes;

@@ -27,6 +27,12 @@ std::vector<VirtualLink::Received> VirtualLink::received(std::uint8_t command) c
     return of;
 }
 
+void VirtualLink::inject(Micros at, std::vector<std::uint8_t> frame) {
+    const auto place = std::upper_bound(inFlight_.begin(), inFlight_.end(), at,
+                                        [](Micros t, const InFlight& f) { return t < f.arrives; });
+    inFlight_.insert(place, {at, std::move(frame)});
+}
+
 void VirtualLink::serveUntil(const std::function<bool()>& done, Millis deadline) {
     // Hand-offs already due run even at a deadline of now, as pending events
     // do in the program's event loop.
@@ -92,7 +98,7 @@ bool VirtualLink::RunStep() {
             deviceFreeAt_ = answered;
             const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
             if (!handled.reply.empty() && !dropped) {
-                inFlight_.push_back({answered + LineTime(handled.reply.size()), handled.reply});
+                inject(answered + LineTime(handled.reply.size()), handled.reply);
             }
             return true;
         }

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] Micros exactNow() const { return now_; }
     [[nodiscard]] const std::vector<Received>& received() const { return received_; }
     [[nodiscard]] std::vector<Received> received(std::uint8_t command) const;
+    // A frame that arrives at `at` whatever was asked (a stray reply).
+    void inject(Micros at, std::vector<std::uint8_t> frame);
     // Scheduler passes so far: one per exchange cycle.
     [[nodiscard]] int cycles() const { return cycles_; }
     // The link switched off: the worker only pauses.

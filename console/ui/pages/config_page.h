@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <array>
 
-#include "config_record.h"
+#include "config_page_model.h"
 #include "device_request.h"
 
 class QDateTime;

@@ -9,8 +9,8 @@
 #include "config_file.h"
 #include "config_page.h"
 #include "device_session.h"
-#include "device_texts.h"
 #include "int_text.h"
+#include "request_table.h"
 #include "ui_kit.h"
 #include "user_dialogs.h"
 
@@ -73,7 +73,7 @@ bool ConfigPage::AskDevice(RequestKind kind) {
     DeviceSession::BusyScope busy(session_);
     stState->setText(QStringLiteral("Передача ... "));
     stState->show();
-    const bool answered = session_.request({kind, 0, {}});
+    const bool answered = session_.request({kind, 0, {}}) == RequestResult::Replied;
     if (answered) {
         stState->setText(QStringLiteral("   OK   "));
         session_.waits().serveFor(kOkDisplayTime);
@@ -81,10 +81,9 @@ bool ConfigPage::AskDevice(RequestKind kind) {
         // The request flag stays as it is: one the scheduler never took (the
         // operator left the page) goes out when the page is shown again.
         stState->setText(QStringLiteral("  ОШИБКА  "));
-        dialogs_.showMessage(
-            kWarningTitle,
-            QString::fromUtf8(kNoAnswer.data(), static_cast<qsizetype>(kNoAnswer.size())),
-            BoxIcon::Error);
+        const protocol::RequestSpec& spec = protocol::SpecOf(kind);
+        dialogs_.showMessage(QString::fromUtf8(spec.failureTitle), QString::fromUtf8(spec.noAnswer),
+                             BoxIcon::Error);
     }
     stState->clear();
     stState->hide();

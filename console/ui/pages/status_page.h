@@ -12,7 +12,7 @@
 
 #include "exchange_state.h"
 #include "shape.h"
-#include "status_block.h"
+#include "status_view.h"
 
 namespace talveno::console {
 

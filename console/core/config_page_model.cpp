@@ -1,25 +1,11 @@
-#include "config_record.h"
+#include "config_page_model.h"
 
 #include <optional>
 #include <string>
 
 #include "int_text.h"
-#include "link_frame.h"
 
 namespace talveno::console {
-
-void StoreRecordCrc(ConfigRecord& record) {
-    const std::uint16_t crc = link::Crc16(record.data(), kRecordCrcOffset);
-    record[kRecordCrcOffset] = static_cast<std::uint8_t>(crc & 0xFF);
-    record[kRecordCrcOffset + 1] = static_cast<std::uint8_t>(crc >> 8);
-}
-
-ConfigRecord OutgoingRecord(const ConfigRecord& edited) {
-    ConfigRecord out = edited;
-    out[kRecordVersionOffset] = kRecordVersion;
-    StoreRecordCrc(out);
-    return out;
-}
 
 namespace {
 
@@ -89,6 +75,12 @@ ConfigPageModel ConfigToPage(const ConfigRecord& record) {
         page.adcThreshold[i] = std::to_string(record[kAdcThresholdOffset + i]);
     }
     return page;
+}
+
+ConfigRecord RecordThroughPage(const ConfigRecord& record) {
+    // The page's texts are the record's own numbers, so the conversion
+    // cannot fail.
+    return PageToConfig(ConfigToPage(record), record).record;
 }
 
 }  // namespace talveno::console

@@ -6,7 +6,7 @@
 
 #include "atomic_file.h"
 
-namespace talveno::devsim {
+namespace talveno::fileio {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string WriteFileAtomically(const std::filesystem::path& path,
     return {};
 }
 
-}  // namespace talveno::devsim
+}  // namespace talveno::fileio

@@ -1,4 +1,5 @@
-// ConfigRecord: the device's whole configuration, 72 bytes.
+// The configuration page without widgets, and the two conversions between it
+// and the record (protocol/config_record.h holds the record's layout).
 #pragma once
 
 #include <array>
@@ -6,37 +7,35 @@
 #include <cstdint>
 #include <string>
 
+#include "config_record.h"
+
 namespace talveno::console {
 
-inline constexpr std::size_t kConfigRecordSize = 72;
-inline constexpr std::size_t kRecordTagOffset = 0;       // 0x77
-inline constexpr std::size_t kMessSensor1Offset = 1;     // + m, m = 0..14 (16 entries)
-inline constexpr std::size_t kMessSensor2Offset = 17;    // + m
-inline constexpr std::size_t kSenseEnOffset = 33;        // + s: 15 enabled, 0 not
-inline constexpr std::size_t kSenseActOffset = 49;       // + s: 0 level 0, 15 level 1
-inline constexpr std::size_t kAdcThresholdOffset = 65;   // + 0 (sensor 13), + 1 (sensor 14)
-inline constexpr std::size_t kFillerOffset = 67;         // 0xFF, 0xFF
-inline constexpr std::size_t kRecordVersionOffset = 69;  // 0x01
-inline constexpr std::size_t kRecordCrcOffset = 70;      // Crc16 of bytes 0..69, low byte first
-
-inline constexpr std::uint8_t kRecordTag = 0x77;
-inline constexpr std::uint8_t kFiller = 0xFF;
-inline constexpr std::uint8_t kRecordVersion = 0x01;
-// What the page writes into senseEn and senseAct; any non-zero byte reads as
-// "enabled" or "level 1".
-inline constexpr std::uint8_t kFlagOn = 0x0F;
-
-// Rows the page edits: messages #00..#14, sensors #1..#15 (index 0..14), of
-// the 16 entries each table has. Entry 15 (bytes 16, 32, 48, 64) has no
-// control and passes through the page unchanged.
-inline constexpr std::size_t kConfigMessages = 15;
-inline constexpr std::size_t kConfigSensors = 15;
-inline constexpr std::size_t kAdcThresholds = 2;
-
-using ConfigRecord = std::array<std::uint8_t, kConfigRecordSize>;
+using protocol::ConfigRecord;
+using protocol::kAdcThresholdOffset;
+using protocol::kAdcThresholds;
+using protocol::kConfigMessages;
+using protocol::kConfigRecordSize;
+using protocol::kConfigSensors;
+using protocol::kFiller;
+using protocol::kFillerOffset;
+using protocol::kFlagOn;
+using protocol::kMessSensor1Offset;
+using protocol::kMessSensor2Offset;
+using protocol::kRecordCrcOffset;
+using protocol::kRecordTag;
+using protocol::kRecordTagOffset;
+using protocol::kRecordVersion;
+using protocol::kRecordVersionOffset;
+using protocol::kSenseActOffset;
+using protocol::kSenseEnOffset;
+using protocol::OutgoingRecord;
+using protocol::StoreRecordCrc;
 
 // The configuration page without widgets: what its controls hold. Texts are
-// UTF-8, as typed.
+// UTF-8, as typed. The page edits messages #00..#14 and sensors #1..#15 (index
+// 0..14) of the 16 entries each table has; entry 15 (bytes 16, 32, 48, 64)
+// has no control and passes through the page unchanged.
 struct ConfigPageModel {
     // One sensor's two level boxes, "-0-" and "-1-". Both may be unticked.
     struct LevelPair {
@@ -71,15 +70,13 @@ struct PageConversion {
 // its record as it was.
 [[nodiscard]] PageConversion PageToConfig(const ConfigPageModel& page, const ConfigRecord& base);
 
+// The record as the page makes it of `record` shown on it: what the console
+// sends when the operator opens a record (a file, the device's) and writes it
+// unedited. Tag, flags, bytes 67..69 and CRC are renewed; nothing else changes.
+[[nodiscard]] ConfigRecord RecordThroughPage(const ConfigRecord& record);
+
 // What the page shows of `record`: unsigned decimal texts, non-zero flags as
 // ticked, exactly one level box of every pair ticked.
 [[nodiscard]] ConfigPageModel ConfigToPage(const ConfigRecord& record);
-
-// Stores Crc16 of bytes 0..69 in bytes 70 and 71.
-void StoreRecordCrc(ConfigRecord& record);
-
-// The copy that goes to the device: `edited` with byte 69 set to 1 and its CRC
-// renewed; `edited` itself stays as it is.
-[[nodiscard]] ConfigRecord OutgoingRecord(const ConfigRecord& edited);
 
 }  // namespace talveno::console

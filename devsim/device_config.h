@@ -1,43 +1,39 @@
-// The device's configuration: one 72-byte record, kept whole as it came over
-// the line, and read field by field where the device needs a setting.
+// The device's configuration: one 72-byte record (protocol/config_record.h
+// holds its layout), kept whole as it came over the line, and read field by
+// field where the device needs a setting.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "decoded.h"
+#include "config_record.h"
+#include "status_block.h"
 
 namespace talveno::devsim {
 
-inline constexpr std::size_t kConfigRecordSize = 72;
-using ConfigRecord = std::array<std::uint8_t, kConfigRecordSize>;
+using protocol::ConfigRecord;
+using protocol::Decoded;
+using protocol::kAdcThresholdOffset;
+using protocol::kConfigRecordSize;
+using protocol::kFillerOffset;
+using protocol::kFlagOn;
+using protocol::kMessSensor1Offset;
+using protocol::kMessSensor2Offset;
+using protocol::kRecordCrcOffset;
+using protocol::kRecordTag;
+using protocol::kRecordTagOffset;
+using protocol::kSenseActOffset;
+using protocol::kSenseEnOffset;
+using protocol::StoreRecordCrc;
 
-inline constexpr std::size_t kRecordTagOffset = 0;
-inline constexpr std::size_t kFirstSensorOffset = 1;       // + message, 15 used of 16
-inline constexpr std::size_t kSecondSensorOffset = 17;     // + message
-inline constexpr std::size_t kSenseEnableOffset = 33;      // + input
-inline constexpr std::size_t kSenseActiveOffset = 49;      // + input
-inline constexpr std::size_t kAnalogThresholdOffset = 65;  // + analog channel (0, 1)
-inline constexpr std::size_t kTrailerOffset = 67;          // 0xFF, 0xFF, 0x01
-inline constexpr std::size_t kRecordCrcOffset = 70;        // Crc16 of bytes 0..69, low first
-inline constexpr std::size_t kRecordCrcCoverage = kRecordCrcOffset;
-
-inline constexpr std::uint8_t kRecordTag = 0x77;
-inline constexpr std::uint8_t kFlagSet = 0x0F;  // how the console writes "yes" and "level 1"
-
-inline constexpr int kMessageCount = 15;
-inline constexpr int kInputCount = 15;
+inline constexpr int kMessageCount = static_cast<int>(protocol::kConfigMessages);
+inline constexpr int kInputCount = static_cast<int>(protocol::kInputCount);
 
 // What the device holds before anything was ever written to it: every input
 // enabled and active at level 1, message m sounding on input m alone (both
 // sensor numbers m + 1), both analog thresholds at 128, a valid checksum.
 [[nodiscard]] ConfigRecord DefaultConfigRecord();
-
-// Stores Crc16 of bytes 0..69 in bytes 70..71.
-void SealConfigRecord(ConfigRecord& record);
 
 // Takes the first 72 bytes of `payload` as a record. Fails when fewer bytes
 // came or the record's own checksum does not match; nothing else is checked.

@@ -1,28 +1,15 @@
-#include "status_block.h"
+#include "status_view.h"
 
 namespace talveno::console {
 
-namespace {
-
-std::uint8_t PackEight(const SimulationState& sim, std::size_t first) {
-    std::uint8_t packed = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-        if (sim.simToggles[first + k] != 0) {
-            packed = static_cast<std::uint8_t>(packed | (0x80U >> k));
-        }
-    }
-    return packed;
-}
-
-}  // namespace
-
 SimulationBlock BuildSimulationBlock(const SimulationState& sim) {
-    SimulationBlock block{};
-    block[kSimTogglesLowOffset] = PackEight(sim, 0);
-    block[kSimTogglesHighOffset] = PackEight(sim, 8);
-    block[kSimFuelOffset] = static_cast<std::uint8_t>(sim.simFuel & 0xFF);
-    block[kSimTemperaturaOffset] = static_cast<std::uint8_t>(sim.simTemperatura & 0xFF);
-    return block;
+    protocol::SimulationInputs inputs;
+    for (std::size_t i = 0; i < inputs.toggles.size(); ++i) {
+        inputs.toggles[i] = sim.simToggles[i] != 0;
+    }
+    inputs.analog = {static_cast<std::uint8_t>(sim.simFuel & 0xFF),
+                     static_cast<std::uint8_t>(sim.simTemperatura & 0xFF)};
+    return protocol::EncodeSimulationBlock(inputs);
 }
 
 InputReading ReadInput(const StatusBlock& block, std::size_t i) {
@@ -40,6 +27,8 @@ InputReading ReadInput(const StatusBlock& block, std::size_t i) {
 }
 
 void PrimeToggles(const StatusBlock& block, SimulationState& sim) {
+    // Entries 0..31 read bytes 32..63: the active levels and the unused bytes
+    // behind them, so the toggles past input 14 start at 1.
     for (std::size_t i = 0; i < sim.simToggles.size(); ++i) {
         sim.simToggles[i] = block[kActiveLevelOffset + i] == 0 ? 1 : 0;
     }

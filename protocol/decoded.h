@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace talveno::devsim {
+namespace talveno::protocol {
 
 template <class T>
 class [[nodiscard]] Decoded {
@@ -29,4 +29,4 @@ private:
     std::string_view reason_;
 };
 
-}  // namespace talveno::devsim
+}  // namespace talveno::protocol
