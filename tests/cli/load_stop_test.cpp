@@ -1,0 +1,101 @@
+// The load's stop rules, as the console has them, over the command line's
+// exchange on a virtual line: a stop during flash mode in, during the last
+// page, and a flash mode out that is never answered.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "exit_codes.h"
+#include "flash_layout.h"
+#include "link_frame.h"
+#include "message_load.h"
+#include "virtual_line.h"
+
+namespace talveno::cli {
+namespace {
+
+using testing_support::VirtualLine;
+
+struct StopRun {
+    explicit StopRun(VirtualLine::Settings settings) : line(device, std::move(settings)) {}
+
+    LoadOutcome load(int messages) {
+        std::vector<PreparedMessage> batch;
+        for (int n = 0; n < messages; ++n) {
+            std::vector<std::uint8_t> raw(1000, static_cast<std::uint8_t>(n + 1));
+            batch.push_back(
+                {n + 4, "m" + std::to_string(n) + ".wav", protocol::BuildSectorImage(raw), 1000});
+        }
+        Output output(out, err);
+        PortOutput port(output, "virtual", false);
+        return LoadMessages(exchange, batch, port, stop);
+    }
+    [[nodiscard]] std::size_t sent(std::uint8_t command) const { return line.sent(command).size(); }
+
+    std::atomic<bool> stop{false};
+    devsim::Device device;
+    VirtualLine line;
+    DeviceExchange exchange{line, "virtual", nullptr};
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST(LoadStop, DuringFlashModeInStillSwitchesFlashModeOut) {
+    StopRun* run = nullptr;
+    VirtualLine::Settings settings;
+    settings.onRequest = [&](std::uint8_t command, int nth) {
+        if (command == link::CMD_FLASH_MODE && nth == 1) {
+            run->stop = true;
+        }
+    };
+    StopRun r(settings);
+    run = &r;
+    const LoadOutcome outcome = r.load(2);
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_EQ(outcome.exitCode, kExitInterrupted);
+    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), 0U);
+    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), 2U);
+    EXPECT_TRUE(outcome.flashModeOut);
+    EXPECT_FALSE(r.device.flashMode());
+}
+
+TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
+    StopRun* run = nullptr;
+    VirtualLine::Settings settings;
+    settings.onRequest = [&](std::uint8_t command, int nth) {
+        if (command == link::CMD_PAGE_WRITE && nth == 256) {
+            run->stop = true;
+        }
+    };
+    StopRun r(settings);
+    run = &r;
+    const LoadOutcome outcome = r.load(2);
+    ASSERT_EQ(outcome.messages.size(), 1U);
+    EXPECT_TRUE(outcome.messages[0].loaded);
+    EXPECT_EQ(outcome.messages[0].number, 4);
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_EQ(outcome.exitCode, kExitInterrupted);
+    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), 1U);
+    EXPECT_EQ(r.sent(link::CMD_PAGE_WRITE), 256U);
+    EXPECT_FALSE(r.device.flashMode());
+}
+
+TEST(LoadStop, AFlashModeOutNeverAnsweredFailsTheLoad) {
+    VirtualLine::Settings settings;
+    settings.dropReply = [](std::uint8_t command, int nth) {
+        return command == link::CMD_FLASH_MODE && nth >= 2;
+    };
+    StopRun r(settings);
+    const LoadOutcome outcome = r.load(1);
+    ASSERT_EQ(outcome.messages.size(), 1U);
+    EXPECT_TRUE(outcome.messages[0].loaded);
+    EXPECT_FALSE(outcome.flashModeOut);
+    EXPECT_EQ(outcome.exitCode, kExitDevice);
+    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), 1U + 10U);  // in, then out every try
+    EXPECT_NE(r.err.str().find(" [VUZIR_EVARI OUT]  Устройство не отвечает!"), std::string::npos)
+        << r.err.str();
+}
+
+}  // namespace
+}  // namespace talveno::cli
