@@ -2,6 +2,7 @@
 // time of its bytes as a real UART's does, and each simulated device takes and
 // sends bytes at 57600 baud. Prints figures; it is not a test.
 //   bench_cli_load [messages]   one device, then four at once
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,13 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "device_port.h"
+#include "flash_layout.h"
+#include "frame_assembler.h"
+#include "link_frame.h"
+#include "serial_port.h"
 #include "simulator.h"
+#include "wav_message.h"
 
 namespace {
 
@@ -83,6 +90,61 @@ double Load(int devices, int messages, const std::string& file) {
     return seconds;
 }
 
+// The same load written as plainly as a stop-and-wait loader can be: each
+// request written and drained, its reply awaited on the port, nothing else.
+// What talveno-cli adds over it (the console's batch, its texts, its
+// progress) is the difference between the two figures.
+double PlainLoad(int messages, const std::string& file) {
+    talveno::devsim::SimulatorOptions options;
+    options.pace = true;
+    talveno::devsim::Simulator sim(options);
+    talveno::link::SerialPort port;
+    if (!sim.ok() || talveno::link::OpenDevicePort(port, sim.portPath()) !=
+                         talveno::link::DevicePortOpen::Opened) {
+        std::fprintf(stderr, "plain loader: no port\n");
+        std::exit(1);
+    }
+    port.setLineTimed(talveno::link::kDeviceBaudRate);
+    const auto message = talveno::console::ReadMessageFile(file);
+    talveno::link::FrameAssembler assembler;
+    talveno::link::TxStaging staging;
+    std::array<std::uint8_t, 512> buffer{};
+    const auto ask = [&](std::uint8_t command, std::uint8_t argument,
+                         std::span<const std::uint8_t> payload) {
+        (void)talveno::link::SendCommand(staging, command, argument, payload.data(),
+                                         static_cast<std::uint16_t>(payload.size()));
+        if (!port.write({staging.txFrame.data(), staging.txLength}) || !port.drain()) {
+            std::exit(1);
+        }
+        for (;;) {
+            const auto got = port.readAvailable(buffer, std::chrono::milliseconds(1000));
+            if (got.failed || got.count == 0) {
+                std::fprintf(stderr, "plain loader: no reply\n");
+                std::exit(1);
+            }
+            for (std::size_t i = 0; i < got.count; ++i) {
+                if (assembler.feed(buffer[i])) {
+                    return;
+                }
+            }
+        }
+    };
+    const auto start = Clock::now();
+    ask(talveno::link::CMD_FLASH_MODE, 0, {});
+    for (int m = 0; m < messages; ++m) {
+        ask(talveno::link::CMD_SECTOR_ERASE, static_cast<std::uint8_t>(m), {});
+        for (std::size_t p = 0; p < talveno::protocol::kPagesPerSector; ++p) {
+            const auto page = talveno::protocol::EncodePagePayload(
+                *message.image, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(p));
+            ask(talveno::link::CMD_PAGE_WRITE, 0, page);
+        }
+    }
+    ask(talveno::link::CMD_FLASH_MODE, 0, {});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    talveno::link::CloseDevicePort(port);
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +160,11 @@ int main(int argc, char** argv) {
     std::printf("  line limit %.2f s per message: %.3f of it (goal <= 13.6 s per message: %s)\n",
                 kLineLimitSeconds, perMessage / kLineLimitSeconds,
                 perMessage <= 13.6 ? "met" : "NOT met");
+    const double plain = PlainLoad(messages, file);
+    std::printf(
+        "  a plain stop-and-wait loader: %.2f s; talveno-cli takes %.3f of it (goal <= "
+        "1.03: %s)\n",
+        plain, one / plain, one / plain <= 1.03 ? "met" : "NOT met");
     const double four = Load(4, messages, file);
     std::printf(
         "  four devices at once, %d messages each: %.2f s, %.2f x one device (goal <= "

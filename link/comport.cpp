@@ -2,8 +2,6 @@
 
 #include <QMetaObject>
 
-#include "klcom.h"
-
 namespace talveno::link {
 
 // The serial port, with the gate passed before every call.
@@ -56,7 +54,7 @@ private:
     TCOMport& worker_;
 };
 
-TCOMport::TCOMport(TKLCOM& owner) : owner_(owner) {}
+TCOMport::TCOMport(WorkerOwner& owner) : owner_(owner) {}
 
 TCOMport::~TCOMport() {
     // The owner stops and waits for the thread before it lets go of us; this

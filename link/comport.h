@@ -18,16 +18,15 @@
 #include <span>
 
 #include "link_cycle.h"
+#include "worker_owner.h"
 
 namespace talveno::link {
-
-class TKLCOM;
 
 class TCOMport final : public QThread {
 public:
     // The thread is not started here: the owner starts it once everything the
     // worker reaches through it exists. `owner` must outlive the thread.
-    explicit TCOMport(TKLCOM& owner);
+    explicit TCOMport(WorkerOwner& owner);
     ~TCOMport() override;
 
     // Main thread: whether the next cycle exchanges (true) or only sleeps.
@@ -65,7 +64,7 @@ private:
     void passGate();
     void handOff(const std::function<void()>& onMainThread);
 
-    TKLCOM& owner_;
+    WorkerOwner& owner_;
     LinkCycle cycle_;
     std::atomic<bool> active_{false};
 

@@ -21,6 +21,7 @@
 #include "link_frame.h"
 #include "port_error.h"
 #include "serial_port.h"
+#include "worker_owner.h"
 
 namespace talveno::link {
 
@@ -29,7 +30,7 @@ class TCOMport;
 // Turns the name a person gives a port into the name the system opens.
 using PortNameMap = std::function<std::string(const std::string&)>;
 
-class TKLCOM {
+class TKLCOM final : public WorkerOwner {
 public:
     // Creates the worker and starts its thread (idle) once everything else
     // here is built; leaves the port closed and the link disabled. `client`
@@ -41,7 +42,7 @@ public:
     // hand-offs without calling the client, then puts back the settings the
     // port had before Open and closes it. Takes about 1 s. Must not be called
     // from inside one of this object's hand-offs.
-    ~TKLCOM();
+    ~TKLCOM() override;
     TKLCOM(const TKLCOM&) = delete;
     TKLCOM& operator=(const TKLCOM&) = delete;
 
@@ -62,22 +63,22 @@ public:
     // the link enabled, and lets it go on (about 400 ms).
     void SyncWorker();
     // The worker's state := the link switch (end of every worker cycle).
-    void PublishLinkState();
+    void PublishLinkState() override;
 
     // Hand-offs, run on the main thread while the worker waits.
-    void DeliverFrame();
-    void CollectRequest();
+    void DeliverFrame() override;
+    void CollectRequest() override;
 
     [[nodiscard]] bool isOpen() const { return isOpen_; }
     [[nodiscard]] bool linkEnabled() const { return linkEnabled_; }
     [[nodiscard]] bool workerActive() const;
-    [[nodiscard]] SerialPort& port() { return port_; }
+    [[nodiscard]] SerialPort& port() override { return port_; }
     [[nodiscard]] std::span<const std::uint8_t> rxFrame() const {
         return {rxFrame_.data(), rxLength_};
     }
 
     // The QObject in the main thread through which the worker's hand-offs run.
-    [[nodiscard]] QObject* handOffContext() { return &handOffContext_; }
+    [[nodiscard]] QObject* handOffContext() override { return &handOffContext_; }
 
 private:
     static void Pause(int milliseconds);

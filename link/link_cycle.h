@@ -2,7 +2,10 @@
 // (bytes queued, read one, write, drain, as libserialport draws that line) and
 // the host that pauses, sets the thread's urgency and runs the hand-offs on the
 // main thread. The worker thread only loops over step(); tests drive the same
-// step over a scripted port and see every rule of the cycle without waiting.
+// step over a scripted port and see every rule of the cycle without waiting,
+// and the console's tests drive it piece by piece (next()) on a virtual clock,
+// looking at their own state after every pause and hand-off as the program's
+// event loop does.
 //
 // No Qt and no OS here: the cycle's rules live in one place, whoever runs them.
 #pragma once
@@ -58,6 +61,17 @@ public:
     // the link state.
     void step(bool active, CyclePort& port, CycleHost& host);
 
+    // What next() ended with.
+    enum class Piece {
+        Paused,     // the cycle's pause
+        Delivered,  // a DeliverFrame hand-off
+        Collected,  // the CollectRequest hand-off, and the write of what it staged
+        Published,  // the PublishLinkState hand-off: the cycle is over
+    };
+    // The cycle up to and including its next pause or hand-off. `active` is
+    // looked at only when a cycle begins. step() is next() until Published.
+    Piece next(bool active, CyclePort& port, CycleHost& host);
+
     // Inside DeliverFrame: the frame just completed, from byte 0.
     [[nodiscard]] std::span<const std::uint8_t> assembledFrame() const {
         return assembler_.frame();
@@ -73,8 +87,14 @@ public:
     [[nodiscard]] std::size_t held() const { return assembler_.held(); }
 
 private:
-    void activeCycle(CyclePort& port, CycleHost& host);
+    enum class Stage { Begin, Read, Collect, Publish };
 
+    // Reads what the query counted until a frame is complete (true: it was
+    // delivered) or nothing counted is left.
+    bool readUntilFrame(CyclePort& port, CycleHost& host);
+
+    Stage stage_ = Stage::Begin;
+    bool active_ = false;
     std::uint32_t txCount_ = 0;
     std::uint32_t queued_ = 0;
     std::uint32_t idleCycles_ = 0;

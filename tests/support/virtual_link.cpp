@@ -8,9 +8,67 @@ namespace testing_support {
 
 using talveno::console::Millis;
 
+// The port and the thread of the worker, on the virtual clock: a pause moves
+// the worker's time on, the hand-offs run the exchange at once (the program's
+// main thread runs them while the worker waits).
+class VirtualLink::Line final : public talveno::link::CyclePort, public talveno::link::CycleHost {
+public:
+    explicit Line(VirtualLink& link) : link_(link) {}
+
+    // CyclePort: what has arrived by the worker's time.
+    std::optional<std::size_t> queuedBytes() override {
+        auto& inFlight = link_.inFlight_;
+        while (!inFlight.empty() && inFlight.front().arrives <= link_.stepAt_) {
+            const auto& frame = inFlight.front().frame;
+            link_.arrived_.insert(link_.arrived_.end(), frame.begin(), frame.end());
+            inFlight.pop_front();
+        }
+        return link_.arrived_.size();
+    }
+    std::optional<std::uint8_t> readByte() override {
+        if (link_.arrived_.empty()) {
+            return std::nullopt;
+        }
+        const std::uint8_t byte = link_.arrived_.front();
+        link_.arrived_.pop_front();
+        return byte;
+    }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        written_.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    bool drain() override {
+        link_.Transmit(written_);
+        return true;
+    }
+
+    // CycleHost
+    void setUrgent(bool /*urgent*/) override {}
+    void pause(int milliseconds) override { link_.stepAt_ += Micros(milliseconds * 1000LL); }
+    void DeliverFrame() override { link_.exchange_.ReplyDispatcher(link_.cycle_.assembledFrame()); }
+    void CollectRequest() override {
+        talveno::link::TxStaging staging;
+        link_.exchange_.ExchangeScheduler(staging);
+        ++link_.cycles_;
+        if (staging.txPending != 0) {
+            link_.cycle_.takeRequest({staging.txFrame.data(), staging.txLength});
+        }
+    }
+    void PublishLinkState() override {}
+
+private:
+    VirtualLink& link_;
+    std::vector<std::uint8_t> written_;
+};
+
 VirtualLink::VirtualLink(talveno::console::Exchange& exchange, talveno::devsim::Device& device,
                          Settings settings)
-    : exchange_(exchange), device_(device), settings_(std::move(settings)) {}
+    : exchange_(exchange),
+      device_(device),
+      settings_(std::move(settings)),
+      line_(std::make_unique<Line>(*this)) {}
+
+VirtualLink::~VirtualLink() = default;
 
 Millis VirtualLink::now() {
     return std::chrono::duration_cast<Millis>(now_);
@@ -43,70 +101,31 @@ void VirtualLink::serveUntil(const std::function<bool()>& done, Millis deadline)
             return;
         }
         now_ = std::max(now_, stepAt_);
-        (void)RunStep();
+        (void)cycle_.next(linkUp, *line_, *line_);
     }
 }
 
-bool VirtualLink::RunStep() {
-    switch (step_) {
-        case Step::Pause: {
-            stepAt_ += settings_.cycle;
-            if (!linkUp) {
-                step_ = Step::Publish;
-                return false;
-            }
-            // What has arrived by the end of the pause is read and assembled.
-            while (!inFlight_.empty() && inFlight_.front().arrives <= stepAt_) {
-                toDeliver_.push_back(std::move(inFlight_.front().frame));
-                inFlight_.pop_front();
-            }
-            step_ = toDeliver_.empty() ? Step::Collect : Step::Deliver;
-            return false;
-        }
-        case Step::Deliver:
-            exchange_.ReplyDispatcher(toDeliver_.front());
-            toDeliver_.pop_front();
-            if (toDeliver_.empty()) {
-                step_ = Step::Collect;
-            }
-            return true;
-        case Step::Collect: {
-            talveno::link::TxStaging staging;
-            exchange_.ExchangeScheduler(staging);
-            ++cycles_;
-            step_ = Step::Publish;
-            if (staging.txPending == 0) {
-                return true;
-            }
-            const std::vector<std::uint8_t> frame(staging.txFrame.begin(),
-                                                  staging.txFrame.begin() + staging.txLength);
-            const Micros lineTime = LineTime(frame.size());
-            if (settings_.lineTimed) {
-                stepAt_ += lineTime;
-            }
-            // The device takes one request at a time, in the order they came.
-            const Micros arrived =
-                std::max(stepAt_ + (settings_.lineTimed ? Micros(0) : lineTime), deviceFreeAt_);
-            const std::uint8_t command = frame[talveno::link::kCommandOffset];
-            received_.push_back({arrived, command, frame[talveno::link::kArgumentOffset]});
-            const int nth = ++counts_[command];
-            const auto handled = device_.handle(frame);
-            Micros answered = arrived + std::chrono::duration_cast<Micros>(handled.workTime);
-            if (settings_.replyDelay) {
-                answered += settings_.replyDelay(command, nth);
-            }
-            deviceFreeAt_ = answered;
-            const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
-            if (!handled.reply.empty() && !dropped) {
-                inject(answered + LineTime(handled.reply.size()), handled.reply);
-            }
-            return true;
-        }
-        case Step::Publish:
-            step_ = Step::Pause;
-            return true;
+void VirtualLink::Transmit(const std::vector<std::uint8_t>& frame) {
+    const Micros lineTime = LineTime(frame.size());
+    if (settings_.lineTimed) {
+        stepAt_ += lineTime;  // the drain waits until the request has left
     }
-    return false;
+    // The device takes one request at a time, in the order they came.
+    const Micros arrived =
+        std::max(stepAt_ + (settings_.lineTimed ? Micros(0) : lineTime), deviceFreeAt_);
+    const std::uint8_t command = frame[talveno::link::kCommandOffset];
+    received_.push_back({arrived, command, frame[talveno::link::kArgumentOffset]});
+    const int nth = ++counts_[command];
+    const auto handled = device_.handle(frame);
+    Micros answered = arrived + std::chrono::duration_cast<Micros>(handled.workTime);
+    if (settings_.replyDelay) {
+        answered += settings_.replyDelay(command, nth);
+    }
+    deviceFreeAt_ = answered;
+    const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
+    if (!handled.reply.empty() && !dropped) {
+        inject(answered + LineTime(handled.reply.size()), handled.reply);
+    }
 }
 
 }  // namespace testing_support

@@ -2,23 +2,26 @@
 // for the console's waits and its load batch: every bound and every cycle is
 // pinned to the microsecond, and nothing waits.
 //
-// It walks the worker's cycle as the link does it: a 50 ms pause, then each
-// complete reply handed to the dispatcher, then the scheduler's pass and the
-// write of what it staged (the drain lasting the request's line time when the
-// line is timed, as on a real UART), then the link state. `done` is looked at
-// after each of these hand-offs, as the program's event loop does.
+// It runs the worker's own cycle (link::LinkCycle) piece by piece over a
+// virtual port: a 50 ms pause, then each complete reply handed to the
+// dispatcher, then the scheduler's pass and the write of what it staged (the
+// drain lasting the request's line time when the line is timed, as on a real
+// UART), then the link state. `done` is looked at after each pause and
+// hand-off, as the program's event loop does.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "device.h"
 #include "device_wait.h"
 #include "exchange.h"
+#include "link_cycle.h"
 
 namespace testing_support {
 
@@ -37,7 +40,6 @@ public:
 class VirtualLink final : public talveno::console::WaitContext {
 public:
     struct Settings {
-        Micros cycle{50'000};
         bool lineTimed = true;  // the drain waits for the request's line time
         std::uint32_t baud = 57600;
         // Extra time before the device answers a request of `command`; the
@@ -56,6 +58,7 @@ public:
 
     VirtualLink(talveno::console::Exchange& exchange, talveno::devsim::Device& device,
                 Settings settings);
+    ~VirtualLink() override;
 
     [[nodiscard]] talveno::console::Millis now() override;
     void serveUntil(const std::function<bool()>& done, talveno::console::Millis deadline) override;
@@ -71,24 +74,26 @@ public:
     bool linkUp = true;
 
 private:
-    enum class Step { Pause, Deliver, Collect, Publish };
     struct InFlight {
         Micros arrives;
         std::vector<std::uint8_t> frame;
     };
+    class Line;
 
     [[nodiscard]] Micros LineTime(std::size_t bytes) const;
-    // Runs the next step of the worker; true when it was a hand-off.
-    bool RunStep();
+    // The device takes a request written at the worker's time.
+    void Transmit(const std::vector<std::uint8_t>& frame);
 
     talveno::console::Exchange& exchange_;
     talveno::devsim::Device& device_;
     Settings settings_;
     Micros now_{0};
-    Step step_ = Step::Pause;
+    // The worker's time: when its next piece of the cycle runs.
     Micros stepAt_{0};
-    std::deque<InFlight> inFlight_;
-    std::deque<std::vector<std::uint8_t>> toDeliver_;
+    talveno::link::LinkCycle cycle_;
+    std::unique_ptr<Line> line_;
+    std::deque<InFlight> inFlight_;     // by arrival time
+    std::deque<std::uint8_t> arrived_;  // on the port, not yet read
     std::vector<Received> received_;
     int counts_[256] = {};
     int cycles_ = 0;
