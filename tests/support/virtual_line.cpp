@@ -6,10 +6,6 @@
 
 namespace testing_support {
 
-VirtualLine::Micros VirtualLine::LineTime(std::size_t bytes) const {
-    return Micros(static_cast<std::int64_t>(bytes) * 10 * 1'000'000 / settings_.baud);
-}
-
 std::vector<VirtualLine::Sent> VirtualLine::sent(std::uint8_t command) const {
     std::vector<Sent> of;
     std::copy_if(sent_.begin(), sent_.end(), std::back_inserter(of),
@@ -18,9 +14,7 @@ std::vector<VirtualLine::Sent> VirtualLine::sent(std::uint8_t command) const {
 }
 
 void VirtualLine::inject(Micros at, std::vector<std::uint8_t> bytes) {
-    const auto place = std::upper_bound(arriving_.begin(), arriving_.end(), at,
-                                        [](Micros t, const Arrival& a) { return t < a.at; });
-    arriving_.insert(place, {at, std::move(bytes)});
+    Schedule(arriving_, {at, std::move(bytes)});
 }
 
 bool VirtualLine::send(std::span<const std::uint8_t> frame) {
@@ -28,7 +22,7 @@ bool VirtualLine::send(std::span<const std::uint8_t> frame) {
         return false;
     }
     // The drain returns when the last byte has left, as a real UART's does.
-    now_ += LineTime(frame.size());
+    now_ += LineTime(frame.size(), settings_.baud);
     const std::uint8_t command = frame[talveno::link::kCommandOffset];
     sent_.push_back({now_, command, frame[talveno::link::kArgumentOffset]});
     const int nth = ++counts_[command];
@@ -45,7 +39,7 @@ bool VirtualLine::send(std::span<const std::uint8_t> frame) {
     deviceFreeAt_ = answered;
     const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
     if (!handled.reply.empty() && !dropped) {
-        inject(answered + LineTime(handled.reply.size()), handled.reply);
+        inject(answered + LineTime(handled.reply.size(), settings_.baud), handled.reply);
     }
     return true;
 }

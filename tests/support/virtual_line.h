@@ -13,12 +13,12 @@
 
 #include "device.h"
 #include "device_exchange.h"
+#include "virtual_wire.h"
 
 namespace testing_support {
 
 class VirtualLine final : public talveno::cli::ExchangeLine {
 public:
-    using Micros = std::chrono::microseconds;
     using Millis = std::chrono::milliseconds;
 
     struct Settings {
@@ -55,12 +55,6 @@ public:
     [[nodiscard]] std::vector<Sent> sent(std::uint8_t command) const;
 
 private:
-    struct Arrival {
-        Micros at;
-        std::vector<std::uint8_t> bytes;
-    };
-    [[nodiscard]] Micros LineTime(std::size_t bytes) const;
-
     talveno::devsim::Device& device_;
     Settings settings_;
     Micros now_{0};

@@ -18,8 +18,8 @@ public:
     // CyclePort: what has arrived by the worker's time.
     std::optional<std::size_t> queuedBytes() override {
         auto& inFlight = link_.inFlight_;
-        while (!inFlight.empty() && inFlight.front().arrives <= link_.stepAt_) {
-            const auto& frame = inFlight.front().frame;
+        while (!inFlight.empty() && inFlight.front().at <= link_.stepAt_) {
+            const auto& frame = inFlight.front().bytes;
             link_.arrived_.insert(link_.arrived_.end(), frame.begin(), frame.end());
             inFlight.pop_front();
         }
@@ -74,10 +74,6 @@ Millis VirtualLink::now() {
     return std::chrono::duration_cast<Millis>(now_);
 }
 
-Micros VirtualLink::LineTime(std::size_t bytes) const {
-    return Micros(static_cast<std::int64_t>(bytes) * 10 * 1'000'000 / settings_.baud);
-}
-
 std::vector<VirtualLink::Received> VirtualLink::received(std::uint8_t command) const {
     std::vector<Received> of;
     std::copy_if(received_.begin(), received_.end(), std::back_inserter(of),
@@ -86,9 +82,7 @@ std::vector<VirtualLink::Received> VirtualLink::received(std::uint8_t command) c
 }
 
 void VirtualLink::inject(Micros at, std::vector<std::uint8_t> frame) {
-    const auto place = std::upper_bound(inFlight_.begin(), inFlight_.end(), at,
-                                        [](Micros t, const InFlight& f) { return t < f.arrives; });
-    inFlight_.insert(place, {at, std::move(frame)});
+    Schedule(inFlight_, {at, std::move(frame)});
 }
 
 void VirtualLink::serveUntil(const std::function<bool()>& done, Millis deadline) {
@@ -106,7 +100,7 @@ void VirtualLink::serveUntil(const std::function<bool()>& done, Millis deadline)
 }
 
 void VirtualLink::Transmit(const std::vector<std::uint8_t>& frame) {
-    const Micros lineTime = LineTime(frame.size());
+    const Micros lineTime = LineTime(frame.size(), settings_.baud);
     if (settings_.lineTimed) {
         stepAt_ += lineTime;  // the drain waits until the request has left
     }
@@ -124,7 +118,7 @@ void VirtualLink::Transmit(const std::vector<std::uint8_t>& frame) {
     deviceFreeAt_ = answered;
     const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
     if (!handled.reply.empty() && !dropped) {
-        inject(answered + LineTime(handled.reply.size()), handled.reply);
+        inject(answered + LineTime(handled.reply.size(), settings_.baud), handled.reply);
     }
 }
 

@@ -22,10 +22,9 @@
 #include "device_wait.h"
 #include "exchange.h"
 #include "link_cycle.h"
+#include "virtual_wire.h"
 
 namespace testing_support {
-
-using Micros = std::chrono::microseconds;
 
 // The window as the exchange sees it, with nothing to show.
 class QuietWindow final : public talveno::console::ExchangeView {
@@ -74,13 +73,8 @@ public:
     bool linkUp = true;
 
 private:
-    struct InFlight {
-        Micros arrives;
-        std::vector<std::uint8_t> frame;
-    };
     class Line;
 
-    [[nodiscard]] Micros LineTime(std::size_t bytes) const;
     // The device takes a request written at the worker's time.
     void Transmit(const std::vector<std::uint8_t>& frame);
 
@@ -92,7 +86,7 @@ private:
     Micros stepAt_{0};
     talveno::link::LinkCycle cycle_;
     std::unique_ptr<Line> line_;
-    std::deque<InFlight> inFlight_;     // by arrival time
+    std::deque<Arrival> inFlight_;      // by arrival time
     std::deque<std::uint8_t> arrived_;  // on the port, not yet read
     std::vector<Received> received_;
     int counts_[256] = {};
