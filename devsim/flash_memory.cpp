@@ -29,7 +29,8 @@ bool FlashMemory::erase(int sector) {
 }
 
 bool FlashMemory::program(const PageWrite& write) {
-    if (!ValidSector(write.sector) || write.page < 0 || write.page >= kPagesPerSector) {
+    if (!ValidSector(write.sector) || write.page < 0 ||
+        static_cast<std::size_t>(write.page) >= kPagesPerSector) {
         return false;
     }
     const std::size_t start =
