@@ -1,6 +1,8 @@
 # `package-windows`: the ZIP a Windows user unpacks and runs. Included at the
 # end of the top-level list, so that every program target exists by then.
 set(TALVENO_PACKAGE_NAME TALVENO-${PROJECT_VERSION}-windows-x64)
+# The installer beside it is made with NSIS (Debian's package nsis).
+find_program(TALVENO_MAKENSIS makensis REQUIRED)
 set(package_arguments
     -DPROJECT_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     -DVERSION=${PROJECT_VERSION}
@@ -9,7 +11,9 @@ set(package_arguments
     -DOUT=${CMAKE_BINARY_DIR}/package
     -DSTRIP=${CMAKE_STRIP}
     -DQT_LICENSES=${TALVENO_WINDOWS_QT}/LICENSES
-    -DCONSOLE=$<TARGET_FILE:talveno>)
+    -DCONSOLE=$<TARGET_FILE:talveno>
+    -DMAKENSIS=${TALVENO_MAKENSIS}
+    -DSETUP=TALVENO-${PROJECT_VERSION}-setup.exe)
 set(package_programs talveno)
 # The command-line tool, once the project has one.
 if(TARGET talveno-cli)
@@ -20,5 +24,5 @@ add_custom_target(package-windows
     COMMAND ${CMAKE_COMMAND} ${package_arguments}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_windows_package.cmake
     DEPENDS ${package_programs}
-    COMMENT "Packing ${TALVENO_PACKAGE_NAME}.zip"
+    COMMENT "Packing ${TALVENO_PACKAGE_NAME}.zip and its installer"
     VERBATIM)
