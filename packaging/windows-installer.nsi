@@ -8,7 +8,8 @@
 ; console, optionally the bin folder on the system's PATH (a tick on the
 ; components page; /PATH with a silent /S install), and an uninstaller that
 ; takes all of it away again.
-Unicode true
+; 64-bit, as the programs are (and as Wine without its 32-bit part runs).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
