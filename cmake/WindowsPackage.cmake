@@ -20,9 +20,22 @@ if(TARGET talveno-cli)
     list(APPEND package_arguments -DCLI=$<TARGET_FILE:talveno-cli>)
     list(APPEND package_programs talveno-cli)
 endif()
-add_custom_target(package-windows
+# Packed again only when something that goes in changed: the installer's
+# compression takes a while, and make test-windows asks for both every run.
+set(package_program_files)
+foreach(program IN LISTS package_programs)
+    list(APPEND package_program_files $<TARGET_FILE:${program}>)
+endforeach()
+file(GLOB package_messages ${PROJECT_SOURCE_DIR}/WAV/*.wav)
+set(package_outputs ${CMAKE_BINARY_DIR}/package/${TALVENO_PACKAGE_NAME}.zip
+    ${CMAKE_BINARY_DIR}/package/TALVENO-${PROJECT_VERSION}-setup.exe)
+add_custom_command(OUTPUT ${package_outputs}
     COMMAND ${CMAKE_COMMAND} ${package_arguments}
             -P ${PROJECT_SOURCE_DIR}/cmake/make_windows_package.cmake
-    DEPENDS ${package_programs}
+    DEPENDS ${package_programs} ${package_program_files} ${package_messages}
+            ${PROJECT_SOURCE_DIR}/cmake/make_windows_package.cmake
+            ${PROJECT_SOURCE_DIR}/packaging/windows-installer.nsi
+            ${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt
     COMMENT "Packing ${TALVENO_PACKAGE_NAME}.zip and its installer"
     VERBATIM)
+add_custom_target(package-windows DEPENDS ${package_outputs})
