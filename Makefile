@@ -3,7 +3,8 @@
 # make test-asan   the same tests built with address and undefined-behaviour sanitizers
 # make test-windows   everything cross-built for Windows (static Qt) and tested under Wine
 # make package-windows   the Windows ZIP: build-win/package/TALVENO-1.0-windows-x64.zip
-# make format-check   every C++ file against .clang-format (make format rewrites them)
+# make format-check   every C++ file against .clang-format (make format rewrites them),
+#                     and its first line the licence's (scripts/spdx-stamp adds it)
 # make tidy   clang-tidy with .clang-tidy over the build's compile commands
 # make package   the Debian package (talveno_1.0_<arch>.deb in the build folder)
 
@@ -49,6 +50,7 @@ CXX_FILES = $(shell git ls-files '*.cpp' '*.h')
 format-check:
 	@scripts/bootstrap lint
 	clang-format --dry-run --Werror $(CXX_FILES)
+	scripts/spdx-stamp --check
 
 format:
 	@scripts/bootstrap lint

@@ -13,7 +13,14 @@ std::vector<PortInfo> ListPorts() {
     std::vector<PortInfo> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortInfo p;
-        p.name = info.systemLocation().toStdString();
+        // Windows' device path "\\.\COM7" goes by its COM name, the one
+        // --port takes and the Device Manager shows.
+        QString name = info.systemLocation();
+        const QString devicePrefix = QStringLiteral("\\\\.\\");
+        if (name.startsWith(devicePrefix)) {
+            name = name.mid(devicePrefix.size());
+        }
+        p.name = name.toStdString();
         p.description = info.description().toStdString();
         p.manufacturer = info.manufacturer().toStdString();
         p.serialNumber = info.serialNumber().toStdString();

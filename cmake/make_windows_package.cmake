@@ -1,6 +1,8 @@
 # Assembles the Windows ZIP (run by the package-windows target):
 #   <NAME>/talveno.exe, talveno-cli.exe when built, WAV/ with the sample
-#   messages, an empty CONFIG/, README.txt, LICENSES/Qt/.
+#   messages, an empty CONFIG/, README.txt, LICENSES/Qt/;
+# and beside it the installer SETUP, made of the same files with NSIS
+# (packaging/windows-installer.nsi).
 # The programs are stripped of their symbols and debugging information; the
 # build keeps the full ones.
 set(root ${OUT}/${NAME})
@@ -34,3 +36,14 @@ if(NOT zipped EQUAL 0)
     message(FATAL_ERROR "the ZIP was not made")
 endif()
 message(STATUS "Windows package: ${OUT}/${NAME}.zip")
+
+set(nsis_arguments -V2 -DVERSION=${VERSION} -DSOURCE=${root} -DOUTFILE=${OUT}/${SETUP})
+if(CLI)
+    list(APPEND nsis_arguments -DCLI)
+endif()
+execute_process(COMMAND ${MAKENSIS} ${nsis_arguments} ${PROJECT_SOURCE_DIR}/packaging/windows-installer.nsi
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+    message(FATAL_ERROR "makensis did not make the installer")
+endif()
+message(STATUS "Windows installer: ${OUT}/${SETUP}")

@@ -16,9 +16,12 @@ set(CMAKE_C_COMPILER ${TALVENO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TALVENO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TALVENO_MINGW_TRIPLE}-windres)
 
-# CMake reads this file again for its own test projects; they need the Qt
-# folder as well.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVENO_WINDOWS_QT)
+# TALVENO_WINDOWS_DEPS: further folders of Windows libraries and packages,
+# searched like the Qt folder (the audio libraries, the header-only ones).
+# TALVENO_NO_WINE=ON: no Wine for CMake's checks, for the libraries' own builds.
+# CMake reads this file again for its own test projects; they need the same.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVENO_WINDOWS_QT TALVENO_WINDOWS_DEPS
+     TALVENO_NO_WINE)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TALVENO_MINGW_TRIPLE})
 if(TALVENO_WINDOWS_QT)
@@ -29,6 +32,18 @@ if(TALVENO_WINDOWS_QT)
     list(APPEND CMAKE_PREFIX_PATH ${TALVENO_WINDOWS_QT})
     set(QT_HOST_PATH /usr)
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
+if(TALVENO_WINDOWS_DEPS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${TALVENO_WINDOWS_DEPS})
+    list(APPEND CMAKE_PREFIX_PATH ${TALVENO_WINDOWS_DEPS})
+    # pkg-config looks there only, not at the build machine's own libraries,
+    # and gives the static libraries' own dependencies too. The prefix comes
+    # from where each .pc file lies, so a moved folder still works.
+    list(TRANSFORM TALVENO_WINDOWS_DEPS APPEND /lib/pkgconfig OUTPUT_VARIABLE pc_dirs)
+    string(REPLACE ";" ":" pc_dirs "${pc_dirs}")
+    set(ENV{PKG_CONFIG_LIBDIR} "${pc_dirs}")
+    set(ENV{PKG_CONFIG_PATH} "")
+    set(PKG_CONFIG_ARGN --static --define-prefix)
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -41,7 +56,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # ctest runs the test programs through Wine when it is installed (Debian's
 # wine64 keeps its loader outside PATH).
-find_program(TALVENO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TALVENO_NO_WINE)
+    find_program(TALVENO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+endif()
 if(TALVENO_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TALVENO_WINE})
 endif()
