@@ -3,6 +3,8 @@
 # make test-asan   the same tests built with address and undefined-behaviour sanitizers
 # make test-windows   everything cross-built for Windows (static Qt) and tested under Wine
 # make package-windows   the Windows ZIP: build-win/package/TALVENO-1.0-windows-x64.zip
+# make fuzz   the libFuzzer targets (tests/fuzz) built with clang in build-fuzz,
+#             each run FUZZ_SECONDS (default 60) under the sanitizers
 # make format-check   every C++ file against .clang-format (make format rewrites them),
 #                     and its first line the licence's (scripts/spdx-stamp adds it)
 # make tidy   clang-tidy with .clang-tidy over the build's compile commands
@@ -10,12 +12,14 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DTALVENO_WERROR=ON (CI does this).
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build test asan-build test-asan test-windows package-windows package run bench \
-        clean format-check format tidy
+.PHONY: all bootstrap build test asan-build test-asan fuzz test-windows package-windows package run \
+        bench clean format-check format tidy
 
 all: build
 
@@ -35,6 +39,14 @@ asan-build: bootstrap
 
 test-asan: asan-build
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest -j$(JOBS) --output-on-failure
+
+# Only the fuzz targets: the console itself is not built there.
+fuzz:
+	@scripts/bootstrap fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTALVENO_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
+	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Builds in build-win, build-win-qt, build-win-gtest and build-win-native
 # (scripts/build-windows, scripts/test-windows).
@@ -75,4 +87,4 @@ bench: build
 	bench/run_all.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -152,7 +152,8 @@ JsonConversion JsonToConfig(const std::string& text) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // parse_error, and out_of_range for a number past a double's range.
         result.error = std::string("not JSON: ") + e.what();
         return result;
     }

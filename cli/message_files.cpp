@@ -29,23 +29,36 @@ std::string WavVerdictText(console::WavVerdict verdict) {
     return "refused";
 }
 
-namespace {
-
-bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std::string& error) {
+MessageArgument ParseMessageArgument(const std::string& argument) {
+    MessageArgument parsed;
     const auto eq = argument.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == argument.size()) {
-        error = "'" + argument + "': expected N=FILE";
-        return false;
+        parsed.error = "'" + argument + "': expected N=FILE";
+        return parsed;
     }
     const std::string numberText = argument.substr(0, eq);
     const auto number = console::IntegerValue(numberText);
     if (!number || *number < 0 || *number > 14 ||
         numberText.find_first_not_of("0123456789") != std::string::npos) {
-        error = "'" + argument + "': N must be a message number 0..14";
+        parsed.error = "'" + argument + "': N must be a message number 0..14";
+        return parsed;
+    }
+    parsed.ok = true;
+    parsed.number = *number;
+    parsed.file = argument.substr(eq + 1);
+    return parsed;
+}
+
+namespace {
+
+bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std::string& error) {
+    MessageArgument parsed = ParseMessageArgument(argument);
+    if (!parsed.ok) {
+        error = std::move(parsed.error);
         return false;
     }
-    m.number = *number;
-    m.file = argument.substr(eq + 1);
+    m.number = parsed.number;
+    m.file = std::move(parsed.file);
     console::MessageFile file = console::ReadMessageFile(m.file);
     if (file.opened && file.verdict == console::WavVerdict::Accepted) {
         m.dataBytes = file.header.dataSize;

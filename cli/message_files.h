@@ -16,6 +16,15 @@ struct PreparedBatch {
     std::vector<PreparedMessage> messages;
 };
 
+// One "N=FILE" argument taken apart, before its file is looked at.
+struct MessageArgument {
+    bool ok = false;
+    int number = 0;     // 0..14
+    std::string file;   // never empty when ok
+    std::string error;  // when !ok: the argument quoted, and why
+};
+[[nodiscard]] MessageArgument ParseMessageArgument(const std::string& argument);
+
 // Every argument must be N=FILE with N = 0..14, each N at most once. A file
 // the console would refuse is refused with its reason, unless `convert`: then
 // it is converted (any sound the audio library reads) as `convert` does.

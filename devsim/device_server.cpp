@@ -165,8 +165,12 @@ void DeviceServer::serveFrame(DeviceLine& line, std::span<const std::uint8_t> fr
     std::size_t sent = 0;
     if (fate.silent) {
         entry.outcome = RequestOutcome::Silenced;
+        entry.answered = false;
+        record(entry);
     } else if (handled.reply.empty()) {
         entry.outcome = handled.outcome;
+        entry.answered = false;
+        record(entry);
     } else {
         (void)SleepFor(handled.workTime, stop);
         ReplyPlan plan;
@@ -175,10 +179,21 @@ void DeviceServer::serveFrame(DeviceLine& line, std::span<const std::uint8_t> fr
             plan = injector_.onReply(entry.command);
         }
         sent = handled.reply.size();
+        // In the log before the reply goes out: whoever got the reply finds
+        // its request there at once. Only a line that fails to take the reply
+        // changes the entry afterwards.
+        const RequestOutcome planned = plan.drop      ? RequestOutcome::Dropped
+                                       : plan.corrupt ? RequestOutcome::Corrupted
+                                                      : RequestOutcome::Answered;
+        entry.outcome = planned;
+        entry.answered = ReplySent(planned);
+        const std::uint64_t number = record(entry);
         entry.outcome = deliver(line, std::move(handled.reply), plan, stop);
+        entry.answered = ReplySent(entry.outcome);
+        if (entry.outcome != planned) {
+            amend(number, entry.outcome);
+        }
     }
-    entry.answered = ReplySent(entry.outcome);
-    record(entry);
     if (options_.verbose) {
         log(ReplyLine(sinceStart(), entry.command, entry.answered ? sent : 0, entry.outcome,
                       handled.reason));
@@ -296,12 +311,26 @@ bool DeviceServer::saveChanges() {
     return allSaved;
 }
 
-void DeviceServer::record(const LoggedRequest& entry) {
+std::uint64_t DeviceServer::record(const LoggedRequest& entry) {
     std::lock_guard lock(mutex_);
     if (requests_.size() >= kMaxLoggedRequests) {
         requests_.pop_front();
     }
     requests_.push_back(entry);
+    return recorded_++;
+}
+
+void DeviceServer::amend(std::uint64_t number, RequestOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    // The log keeps the last requests_.size() entries of all recorded; an
+    // entry cleared or pushed out meanwhile is left alone.
+    const std::uint64_t first = recorded_ - requests_.size();
+    if (number < first) {
+        return;
+    }
+    LoggedRequest& entry = requests_[static_cast<std::size_t>(number - first)];
+    entry.outcome = outcome;
+    entry.answered = ReplySent(outcome);
 }
 
 void DeviceServer::log(const std::string& line) const {

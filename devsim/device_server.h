@@ -75,7 +75,10 @@ private:
     // Saves what changed and what failed to save before; true when nothing
     // is left unsaved.
     bool saveChanges();
-    void record(const LoggedRequest& entry);
+    // Adds `entry` to the request log; returns its number for amend().
+    std::uint64_t record(const LoggedRequest& entry);
+    // A reply recorded as sent that the line did not take after all.
+    void amend(std::uint64_t number, RequestOutcome outcome);
     void log(const std::string& line) const;
     [[nodiscard]] std::chrono::duration<double> sinceStart() const;
 
@@ -91,6 +94,7 @@ private:
     Device device_;
     FaultInjector injector_;
     std::deque<LoggedRequest> requests_;
+    std::uint64_t recorded_ = 0;  // entries ever recorded, the log's first included
     // Changes whose save failed (a full disk), tried again at the next quiet
     // moment and at exit.
     std::set<int> sectorsToSave_;

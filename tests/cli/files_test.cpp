@@ -10,6 +10,7 @@
 #include "cli_run.h"
 #include "config_file.h"
 #include "config_json.h"
+#include "message_files.h"
 #include "wav_files.h"
 #include "wav_message.h"
 
@@ -212,6 +213,9 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     testing::WriteText(scratch.path("level.json"),
                        JsonWith("\"activeLevel\": 0", "\"activeLevel\": 2"));
     testing::WriteText(scratch.path("broken.json"), "{ \"messages\": [");
+    // Found by fuzz_config_json: the parser throws another kind of exception
+    // for a number too large for a double.
+    testing::WriteText(scratch.path("huge.json"), "{ \"messages\": [1e400] }");
     std::vector<std::string> args;
     for (const std::string& a : GetParam().args) {
         std::string arg = a;
@@ -259,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"config", "write", "--port", kNoPort, "@level.json"},
                 "inputs[0].activeLevel: must be an integer 0..1"},
         BadCase{"JsonBroken", {"config", "show", "@broken.json"}, "not JSON"},
+        BadCase{"JsonNumberTooLarge", {"config", "show", "@huge.json"}, "not JSON"},
         BadCase{"ShortKlc",
                 {"config", "write", "--port", kNoPort, "@short.klc"},
                 "Неверный формат файла ! (shorter than 200 bytes)"},
@@ -277,6 +282,22 @@ TEST(BadInput, AHalfWrittenRecordIsNeverWritten) {
     EXPECT_NE(run.err.find("thresholds.AD2: must be an integer 0..255"), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(klc));
+}
+
+// One N=FILE argument on its own: N in decimal digits 0..14 (leading zeros
+// allowed), the file everything after the first "=".
+TEST(MessageArgument, NumberInDigitsThenTheFile) {
+    const MessageArgument zeros = ParseMessageArgument("007=a=b.wav");
+    EXPECT_TRUE(zeros.ok);
+    EXPECT_EQ(zeros.number, 7);
+    EXPECT_EQ(zeros.file, "a=b.wav");
+    EXPECT_EQ(ParseMessageArgument("14=x").number, 14);
+    for (const std::string refused : {"+1=x.wav", " 1=x.wav", "$E=x.wav", "15=x.wav", "-0=x.wav",
+                                      "3=", "=x.wav", "x.wav", ""}) {
+        const MessageArgument parsed = ParseMessageArgument(refused);
+        EXPECT_FALSE(parsed.ok) << refused;
+        EXPECT_TRUE(parsed.error.starts_with("'" + refused + "': ")) << parsed.error;
+    }
 }
 
 }  // namespace

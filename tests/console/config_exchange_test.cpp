@@ -1,6 +1,8 @@
 // Reading and writing the configuration record on the simulated device.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -179,6 +181,36 @@ INSTANTIATE_TEST_SUITE_P(Config, ConfigNoAnswer,
                          ::testing::Values(Silence{"Read", link::CMD_CONFIG_READ, false},
                                            Silence{"Write", link::CMD_CONFIG_WRITE, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// During the wait for a configuration reply another port is refused with a
+// box, while the tab bar still changes the page; the wait then runs out with
+// its message, and the request went out once.
+TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    device.setFaults(devsim::DropReplies(link::CMD_CONFIG_READ, 0));
+    ConfigConsole c(device.portPath());
+    device.clearRequests();
+    bool waiting = false;
+    QTimer::singleShot(500, c.form.get(), [&] {
+        waiting = c.page->stState->isVisible();
+        c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
+        QTabBar* tabs = c.pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    });
+
+    QTest::mouseClick(c.page->btLoadConf, Qt::LeftButton);
+    EXPECT_TRUE(waiting);
+    ASSERT_EQ(c.dialogs.boxes.size(), 2U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[0].text,
+              QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и выберите "
+                             "порт снова. \n"));
+    EXPECT_EQ(c.dialogs.boxes[1].text, QStringLiteral("Устройство не отвечает!"));
+    EXPECT_EQ(c.pages->currentIndex(), 1);
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+    EXPECT_EQ(Count(device, link::CMD_CONFIG_READ), 1);
+}
 
 // A request raised while another page is active waits, and goes out once the
 // configuration page is shown again. (The handlers are called with the page

@@ -154,6 +154,42 @@ TEST(Wait, FlashModeIsAskedAgainAWholeTryAfterALostReply) {
     }
 }
 
+// Flash mode with every answer lost: as many requests as the wait has tries,
+// each a whole try after the one before (taken on the next cycle after the
+// try ran out). The same bound as 5 x 1000 ms would ask half as often.
+struct FlashTries {
+    const char* name;
+    RequestKind kind;
+    std::size_t tries;
+    Millis tryTime;
+};
+
+void PrintTo(const FlashTries& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FlashModeTries : public ::testing::TestWithParam<FlashTries> {};
+
+TEST_P(FlashModeTries, OneRequestATryATryApart) {
+    const FlashTries& row = GetParam();
+    VirtualLink::Settings deaf;
+    deaf.dropReply = [](std::uint8_t, int) { return true; };
+    Bench bench(deaf);
+    EXPECT_FALSE(bench.ask({row.kind, 0, {}}));
+    const auto sent = bench.link.received(link::CMD_FLASH_MODE);
+    EXPECT_EQ(sent.size(), row.tries);
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+        EXPECT_GE(sent[i].at - sent[i - 1].at, row.tryTime) << i;
+        EXPECT_LT(sent[i].at - sent[i - 1].at, row.tryTime + 100ms) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, FlashModeTries,
+    ::testing::Values(FlashTries{"FlashModeIn", RequestKind::FlashModeIn, 8, 500ms},
+                      FlashTries{"FlashModeOut", RequestKind::FlashModeOut, 10, 500ms}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The answer to the first request comes after the wait raised the request
 // again but before the scheduler took it: the copy is withdrawn, so it cannot
 // go out over the next request.

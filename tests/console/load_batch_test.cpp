@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "load_batch.h"
+#include "scratch_folder.h"
 #include "virtual_link.h"
 #include "wav_files.h"
 
@@ -40,7 +41,7 @@ struct Progress final : LoadProgress {
     void hide() override { visible = false; }
     void setFile(const std::string& text) override { file = text; }
     void setSector(const std::string&) override {}
-    void setPage(const std::string& text) override { page = text; }
+    void setPage(const std::string& text) override { pages.push_back(text); }
     void setBytes(const std::string& text) override { bytes.push_back(text); }
     void setBar(int value) override { bar = value; }
     bool stopRequested() const override { return stopWhen && stopWhen(); }
@@ -48,16 +49,25 @@ struct Progress final : LoadProgress {
     std::function<bool()> stopWhen;
     bool visible = false;
     std::string file;
-    std::string page;
+    std::vector<std::string> pages;
     std::vector<std::string> bytes;
     int bar = -1;
 };
 
+// Each box with the progress window's page and byte count as it stood
+// beside the box.
 struct Boxes final : LoadAlerts {
+    explicit Boxes(const Progress& progress) : progress_(progress) {}
     void showError(const std::string& title, const std::string& text) override {
         shown.push_back(title + "|" + text);
+        besides.push_back((progress_.pages.empty() ? "" : progress_.pages.back()) + " pages, " +
+                          (progress_.bytes.empty() ? "" : progress_.bytes.back()) + " bytes");
     }
     std::vector<std::string> shown;
+    std::vector<std::string> besides;
+
+private:
+    const Progress& progress_;
 };
 
 // A device that takes its time, as a real one does.
@@ -80,7 +90,7 @@ struct Batch : DeviceRequester {
         return RunRequest(state, request, link);
     }
     std::string wav(const std::string& name, const Bytes& data) {
-        const auto path = std::filesystem::path(::testing::TempDir()) / name;
+        const auto path = folder / name;
         testing_support::WriteFile(path.string(), testing_support::WavBytes(data));
         return path.string();
     }
@@ -90,6 +100,7 @@ struct Batch : DeviceRequester {
     }
     void run() { batch.Run(); }
 
+    testing_support::ScratchFolder folder;
     ExchangeState state;
     QuietWindow window;
     Exchange exchange{state, window};
@@ -97,7 +108,7 @@ struct Batch : DeviceRequester {
     VirtualLink link;
     Rows rows;
     Progress progress;
-    Boxes boxes;
+    Boxes boxes{progress};
     LoadBatch batch{rows, progress, boxes, *this, link};
 };
 
@@ -179,6 +190,17 @@ TEST(LoadBatch, BytesLoadedRunsOverTheBatch) {
     EXPECT_EQ(bytes[514], "131072");
     EXPECT_EQ(b.batch.bytesLoaded(), 131072);
     EXPECT_EQ(b.progress.bar, 0);  // flash mode out starts the bar again
+
+    // The page label counts the acknowledged pages of the message from 1;
+    // cleared for flash mode, the erase and the next message.
+    const auto& pages = b.progress.pages;
+    ASSERT_EQ(pages.size(), 1U + 257U + 257U + 1U);
+    EXPECT_EQ(pages[1], "");
+    EXPECT_EQ(pages[2], "1");
+    EXPECT_EQ(pages[257], "256");
+    EXPECT_EQ(pages[258], "");
+    EXPECT_EQ(pages[259], "1");
+    EXPECT_EQ(pages[514], "256");
 }
 
 // A page whose reply is lost fails its row only; the next row loads.
@@ -194,6 +216,8 @@ TEST(LoadBatch, ALostPageReplyFailsItsRowOnly) {
     b.run();
     EXPECT_EQ(b.boxes.shown,
               (std::vector<std::string>{"WARNING...| [Загрузка]  Устройство не отвечает!"}));
+    // Two pages acknowledged before the lost reply, and only they counted.
+    EXPECT_EQ(b.boxes.besides, (std::vector<std::string>{"2 pages, 512 bytes"}));
     EXPECT_FALSE(b.rows.results.at(5));
     EXPECT_TRUE(b.rows.results.at(6));
     EXPECT_FALSE(b.rows.results.at(7));

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -323,6 +325,14 @@ TEST(LoadPage, APageWriteTimeOutFailsItsRowOnly) {
     c.page->rows[0].tick->setChecked(true);
     c.page->rows[1].tick->setChecked(true);
     c.dialogs.boxes.clear();
+    // The count as the progress window shows it beside the box; flash mode
+    // out clears it afterwards.
+    QString pageBesideTheBox;
+    QString bytesBesideTheBox;
+    c.dialogs.onBox = [&](const testing_support::ShownBox&) {
+        pageBesideTheBox = c.form->loadForm().lbPage->text();
+        bytesBesideTheBox = c.form->loadForm().lbBytes->text();
+    };
 
     c.load();
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
@@ -331,8 +341,10 @@ TEST(LoadPage, APageWriteTimeOutFailsItsRowOnly) {
     EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clRed);
     EXPECT_EQ(c.page->rows[1].resultMark->brushColor(), clLime);
     EXPECT_EQ(device.sector(1), ExpectedSector(second));
-    // Of the failed sector, only the pages before the lost reply were acknowledged.
-    EXPECT_EQ(c.form->loadForm().lbBytes->text(), QString());
+    // Of the failed sector, only the two pages before the lost reply were
+    // acknowledged, and only they counted.
+    EXPECT_EQ(pageBesideTheBox, QStringLiteral("2"));
+    EXPECT_EQ(bytesBesideTheBox, QStringLiteral("512"));
 }
 
 TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
@@ -342,11 +354,13 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
     c.choose(4, c.wav("b.wav", Bytes(3000, 2)));
     c.page->rows[4].tick->setChecked(true);
     c.dialogs.boxes.clear();
-    // Leave the page once some pages are written.
+    // Leave the page once some pages are written, through the tab bar as the
+    // operator would: a page change is allowed during a batch.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
         if (c.form->loadForm().lbPage->text().toInt() >= 5) {
-            c.pages->setCurrentIndex(2);
+            QTabBar* tabs = c.pages->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
             watch.stop();
         }
     });
@@ -360,7 +374,55 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
     EXPECT_EQ(texts, (std::vector<QString>{
                          QStringLiteral(" [Загрузка]  Устройство не отвечает!"),
                          QStringLiteral(" [VUZIR_EVARI OUT]  Устройство не отвечает!")}));
+    EXPECT_EQ(c.pages->currentIndex(), 2);
     EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);
+    EXPECT_TRUE(c.page->btLoad->isEnabled());
+}
+
+// Mid-batch, another port and a second load are refused: the port change
+// with its box, the second load without a word (its button is greyed, and a
+// click that reaches the handler all the same starts nothing). The batch goes
+// on to its end with one flash mode request in and one out.
+TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    const Bytes data = testing_support::Ramp(3000, 4);
+    c.choose(4, c.wav("b.wav", data));
+    c.page->rows[4].tick->setChecked(true);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+    bool greyed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (c.form->loadForm().lbPage->text().toInt() >= 5) {
+            watch.stop();
+            greyed = !c.page->btLoad->isEnabled();
+            QTest::mouseClick(c.page->btLoad, Qt::LeftButton);
+            c.page->btLoadClick();
+            c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
+        }
+    });
+    watch.start(20);
+
+    c.load();
+    EXPECT_TRUE(greyed);
+    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[0].text,
+              QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и выберите "
+                             "порт снова. \n"));
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+    EXPECT_TRUE(c.form->findChild<QAction*>(QStringLiteral("mnPort1"))->isChecked());
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clLime);
+    EXPECT_EQ(device.sector(4), ExpectedSector(data));
+    EXPECT_EQ(Commands(device),
+              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
+                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+    const auto count = CountCommands(device);
+    EXPECT_EQ(count.at(link::CMD_FLASH_MODE), 2);
+    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
+    EXPECT_EQ(count.at(link::CMD_PAGE_WRITE), 256);
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
 

@@ -133,5 +133,59 @@ TEST(StatusSilence, OnlyTimeSpentAskingCounts) {
     EXPECT_TRUE(s.window.shown.empty());
 }
 
+// The rule itself on its own clock, where a check can fall on any
+// millisecond: stale from exactly two seconds after the oldest unanswered
+// request, once per silence.
+TEST(StatusWatch, StaleFromExactlyTwoSecondsOn) {
+    StatusWatch watch;
+    watch.requestSent(1000ms);
+    watch.requestSent(1500ms);  // the oldest unanswered one counts
+    EXPECT_FALSE(watch.check(2999ms));
+    EXPECT_FALSE(watch.stale());
+    EXPECT_TRUE(watch.check(3000ms));
+    EXPECT_TRUE(watch.stale());
+    EXPECT_FALSE(watch.check(3001ms));  // said once
+    EXPECT_TRUE(watch.stale());
+
+    EXPECT_TRUE(watch.replied());
+    EXPECT_FALSE(watch.stale());
+    EXPECT_FALSE(watch.replied());  // live already
+    watch.requestSent(5000ms);
+    EXPECT_FALSE(watch.check(6999ms));
+    EXPECT_TRUE(watch.check(7000ms));
+}
+
+// A new port starts live, and a request left unanswered on the old one no
+// longer counts.
+TEST(StatusWatch, RestartForgetsTheStaleStateAndTheWait) {
+    StatusWatch watch;
+    watch.requestSent(0ms);
+    ASSERT_TRUE(watch.check(2000ms));
+    watch.restart();
+    EXPECT_FALSE(watch.stale());
+    EXPECT_FALSE(watch.replied());
+    EXPECT_FALSE(watch.check(10000ms));  // nothing waited for since
+
+    watch.requestSent(20000ms);
+    watch.restart();
+    EXPECT_FALSE(watch.check(30000ms));
+    watch.requestSent(30000ms);
+    EXPECT_FALSE(watch.check(31999ms));
+    EXPECT_TRUE(watch.check(32000ms));
+}
+
+// Paused (another page shown), the unanswered request is forgotten; the
+// data keeps its state.
+TEST(StatusWatch, APauseForgetsTheWaitOnly) {
+    StatusWatch watch;
+    watch.requestSent(0ms);
+    ASSERT_TRUE(watch.check(2500ms));
+    watch.paused();
+    EXPECT_TRUE(watch.stale());
+    watch.requestSent(4000ms);
+    EXPECT_FALSE(watch.check(9000ms));  // stale already: not said again
+    EXPECT_TRUE(watch.replied());
+}
+
 }  // namespace
 }  // namespace talveno::console

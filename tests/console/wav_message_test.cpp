@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "scratch_folder.h"
 #include "wav_files.h"
 #include "wav_message.h"
 
@@ -122,7 +123,8 @@ TEST_P(WavChunks, FormatFromFmtSoundFromData) {
     const ChunkCase& c = GetParam();
     EXPECT_EQ(Judge(c.file), c.verdict);
 
-    const auto path = std::filesystem::path(::testing::TempDir()) / "chunks.wav";
+    const testing_support::ScratchFolder folder;
+    const auto path = folder / "chunks.wav";
     testing_support::WriteFile(path.string(), c.file);
     EXPECT_EQ(JudgeMessageFile(path).verdict, c.verdict);
     const MessageFile read = ReadMessageFile(path);
@@ -134,7 +136,6 @@ TEST_P(WavChunks, FormatFromFmtSoundFromData) {
     } else {
         EXPECT_EQ(read.image, nullptr);
     }
-    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,6 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Riff({Chunk("fmt ", Head(Fmt(), 14)), Chunk("data", kSound)}),
                   WavVerdict::NoFormatChunk,
                   {}},
+        // The first of two "fmt " or two "data" chunks counts; a second is
+        // stepped over like any other chunk.
+        ChunkCase{
+            "SecondFmtIgnored",
+            Riff({Chunk("fmt ", Fmt()), Chunk("fmt ", Fmt(2, 16000, 8)), Chunk("data", kSound)}),
+            WavVerdict::Accepted, kSound},
+        ChunkCase{
+            "SecondDataIgnored",
+            Riff({Chunk("data", kSound), Chunk("data", Bytes(70000, 0x55)), Chunk("fmt ", Fmt())}),
+            WavVerdict::Accepted, kSound},
         ChunkCase{"NotRiff", Bytes(100, 0), WavVerdict::NotRiff, {}},
         // The data chunk claims more than the file holds: what is there is
         // read, the rest of the sector stays zero.
@@ -204,8 +215,7 @@ TEST(PagePayload, CarriesSectorAndPage) {
 }
 
 TEST(MessageFile, ReadAgainAndBounded) {
-    const auto dir = std::filesystem::temp_directory_path() / "talveno-wav-test";
-    std::filesystem::create_directories(dir);
+    const testing_support::ScratchFolder dir;
     const auto path = (dir / "m.wav").string();
 
     // A file shorter than its data size: the rest stays zero.
@@ -233,7 +243,6 @@ TEST(MessageFile, ReadAgainAndBounded) {
     EXPECT_EQ(ReadMessageFile(path).verdict, WavVerdict::NotRiff);
     EXPECT_TRUE(ReadMessageFile(path).opened);
     EXPECT_FALSE(ReadMessageFile(dir / "missing.wav").opened);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

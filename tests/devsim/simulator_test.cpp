@@ -54,6 +54,23 @@ TEST(Simulator, AnswersOverItsPseudoTerminalAndLogsEachRequest) {
     EXPECT_TRUE(sim.requests().empty());
 }
 
+// Whoever got a reply finds its request in the log at once, answered: the
+// log is written before the reply goes out.
+TEST(Simulator, ARequestIsInTheLogWhenItsReplyArrives) {
+    Simulator sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    RawConsole console(sim.portPath());
+    ASSERT_TRUE(console.ok());
+    for (std::size_t i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(console.exchange(link::CMD_CONFIG_READ));
+        const auto log = sim.requests();
+        ASSERT_EQ(log.size(), i);
+        EXPECT_EQ(log.back().command, link::CMD_CONFIG_READ);
+        EXPECT_TRUE(log.back().answered);
+        EXPECT_EQ(log.back().outcome, RequestOutcome::Answered);
+    }
+}
+
 TEST(Simulator, GarbageBetweenFramesIsSkipped) {
     Simulator sim;
     ASSERT_TRUE(sim.ok()) << sim.error();
