@@ -21,11 +21,13 @@ void TrendRecord::add(TrendMillis at, const StatusBlock& block) {
         for (std::size_t i = 0; i < kInputCount; ++i) {
             if (sample.states[i] != last.states[i]) {
                 changes_.push({at, i, ChangeKind::State, last.states[i], sample.states[i]});
+                ++changeCount_;
             }
         }
         for (std::size_t i = 0; i < kInputCount; ++i) {
             if (sample.counters[i] != last.counters[i]) {
                 changes_.push({at, i, ChangeKind::Counter, last.counters[i], sample.counters[i]});
+                ++changeCount_;
             }
         }
     }

@@ -68,11 +68,15 @@ public:
     [[nodiscard]] std::vector<TrendSample> window(TrendMillis now) const;
     // Grows with every sample taken, so a viewer can tell new data from old.
     [[nodiscard]] std::uint64_t version() const { return version_; }
+    // Change rows made since the start, dropped ones included: a viewer adds
+    // the rows after the last number it showed.
+    [[nodiscard]] std::uint64_t changeCount() const { return changeCount_; }
 
 private:
     Ring<TrendSample> samples_{kTrendSampleCap};
     Ring<ChangeRow> changes_{kChangeRowCap};
     std::uint64_t version_ = 0;
+    std::uint64_t changeCount_ = 0;
 };
 
 // The thresholds of АД1 and АД2 ("ед.АЦП") in a configuration record.

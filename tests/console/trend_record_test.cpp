@@ -98,6 +98,7 @@ TEST(TrendRecord, AtMostAThousandChangeRows) {
         record.add(TrendMillis(i), block);
     }
     EXPECT_EQ(record.changes().size(), kChangeRowCap);
+    EXPECT_EQ(record.changeCount(), kChangeRowCap + 9);
     EXPECT_EQ(record.changes().newest().at, TrendMillis(kChangeRowCap + 9));
 }
 
