@@ -127,11 +127,12 @@ std::string HeadText(const LoggedFrame& frame) {
 }
 
 std::string LogLine(const LoggedFrame& frame, LogMillis start) {
-    const long long ms = (frame.at - start).count();
+    // long: 32 bits on Windows, 24 days of milliseconds.
+    const long ms = static_cast<long>((frame.at - start).count());
     char head[96];
-    std::snprintf(head, sizeof head, "%7lld.%03lld  %s  %-12s  len %4zu  arg %3u  ", ms / 1000,
+    std::snprintf(head, sizeof head, "%7ld.%03ld  %s  %-12s  len %4u  arg %3u  ", ms / 1000,
                   ms % 1000, frame.direction == FrameDirection::Out ? "->" : "<-",
-                  CommandText(frame.command).c_str(), frame.size,
+                  CommandText(frame.command).c_str(), static_cast<unsigned>(frame.size),
                   static_cast<unsigned>(frame.argument));
     std::string line = head + HeadText(frame);
     if (frame.sinceRequest) {

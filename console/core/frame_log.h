@@ -66,6 +66,9 @@ public:
     void received(LogMillis at, std::span<const std::uint8_t> frame);
     // Counts the open requests whose wait has passed by `now`.
     void tick(LogMillis now);
+    // The log is open again after a time closed: a request that went out
+    // before is not judged, its reply may have come unseen.
+    void forgetOpenRequests() { open_.clear(); }
     // Empties the log and its counts; `now` is the new start of its times.
     void clear(LogMillis now);
 

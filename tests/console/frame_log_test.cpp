@@ -105,6 +105,12 @@ TEST(FrameLog, BoundedAndCleared) {
     EXPECT_TRUE(log.frames().empty());
     EXPECT_EQ(log.counts(), FrameCounts{});
     EXPECT_EQ(log.start(), 99s);
+    // Opened again after a time closed: what went out before is not judged.
+    log.sent(100s, status);
+    log.forgetOpenRequests();
+    log.tick(200s);
+    EXPECT_EQ(log.counts().unanswered, 0U);
+    log.clear(200s);
     // Less than a header is no frame.
     log.received(99s, Bytes{'w', 'u', 'i'});
     EXPECT_TRUE(log.frames().empty());

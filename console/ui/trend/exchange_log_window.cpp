@@ -101,6 +101,7 @@ ExchangeLogWindow::~ExchangeLogWindow() {
 }
 
 void ExchangeLogWindow::showEvent(QShowEvent* event) {
+    log_.forgetOpenRequests();
     session_.setFrameLog(&log_);
     timer_.start();
     QWidget::showEvent(event);
