@@ -66,8 +66,8 @@ std::vector<std::size_t> Crossings(std::span<const TrendSample> samples, std::si
         return found;
     }
     for (std::size_t i = 1; i < samples.size(); ++i) {
-        const bool before = samples[i - 1].analog[channel] >= threshold;
-        const bool now = samples[i].analog[channel] >= threshold;
+        const bool before = samples[i - 1].analog[channel] > threshold;
+        const bool now = samples[i].analog[channel] > threshold;
         if (before != now) {
             found.push_back(i);
         }

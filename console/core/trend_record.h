@@ -83,8 +83,9 @@ private:
 [[nodiscard]] std::array<std::uint8_t, kAnalogChannels> AdcThresholds(const ConfigRecord& record);
 
 // The samples (indices into `samples`) where `channel`'s reading is on the
-// other side of `threshold` than in the sample before: "at or above" and
-// "below" are the two sides. The first sample is never a crossing.
+// other side of `threshold` than in the sample before: "above" and "at or
+// below" are the two sides, as the device sets an analog input's state. The
+// first sample is never a crossing.
 [[nodiscard]] std::vector<std::size_t> Crossings(std::span<const TrendSample> samples,
                                                  std::size_t channel, std::uint8_t threshold);
 

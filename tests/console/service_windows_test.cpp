@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <set>
 
 #include "exchange_log_window.h"
@@ -206,6 +207,42 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     PumpFor(1000ms);
     EXPECT_FALSE(device.requests().empty());
     EXPECT_EQ(window->log().logged(), logged);
+}
+
+// Replies dropped and damaged on the line: each request is answered, or
+// counted without a reply; each damaged reply is counted as such.
+TEST(ExchangeLog, CountsDroppedAndDamagedRepliesAsTheDevice) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kConfigTab);  // nothing asked yet
+    auto* window = c.openExchangeLog();
+    devsim::Faults faults;
+    faults.dropEvery = 4;
+    faults.corruptEvery = 5;
+    device.setFaults(faults);
+    PumpFor(200ms);
+    device.clearRequests();
+    QTest::mouseClick(window->btClear, Qt::LeftButton);
+
+    c.pages->setCurrentIndex(kStatusTab);
+    PumpFor(3000ms);
+    c.pages->setCurrentIndex(kConfigTab);
+    PumpFor(2500ms);  // past the status wait of the last request
+    window->refresh();
+
+    FrameCounts expected;
+    for (const auto& r : device.requests()) {
+        ++expected.requests;
+        expected.replies += r.outcome == devsim::RequestOutcome::Answered ? 1 : 0;
+        expected.badChecksum += r.outcome == devsim::RequestOutcome::Corrupted ? 1 : 0;
+        expected.unanswered += r.outcome == devsim::RequestOutcome::Answered ? 0 : 1;
+    }
+    ASSERT_GT(expected.badChecksum, 0U);
+    ASSERT_GT(expected.unanswered, expected.badChecksum);
+    EXPECT_EQ(window->log().counts(), expected);
+    const auto damaged = std::count_if(window->shown().begin(), window->shown().end(),
+                                       [](const LoggedFrame& f) { return !f.checksumOk; });
+    EXPECT_EQ(static_cast<std::uint64_t>(damaged), expected.badChecksum);
 }
 
 }  // namespace

@@ -128,17 +128,18 @@ TEST_P(ThresholdCrossings, MarkTheSampleOnTheOtherSide) {
         samples.push_back(s);
     }
     EXPECT_EQ(Crossings(samples, 1, c.threshold), c.expected);
-    EXPECT_TRUE(Crossings(samples, 0, 1).empty());  // АД1 stays below 1
+    EXPECT_TRUE(Crossings(samples, 0, 0).empty());  // АД1 stays at 0
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trend, ThresholdCrossings,
-    testing::Values(CrossingCase{"up_and_down", {10, 50, 90, 40}, 50, {1, 3}},
-                    CrossingCase{"reaching_it_is_above", {49, 50, 50, 49}, 50, {1, 3}},
-                    CrossingCase{"staying_above", {200, 150, 100}, 100, {}},
+    testing::Values(CrossingCase{"up_and_down", {10, 60, 90, 40}, 50, {1, 3}},
+                    CrossingCase{"reaching_it_is_not_above", {50, 51, 50, 49}, 50, {1, 2}},
+                    CrossingCase{"staying_above", {200, 150, 101}, 100, {}},
                     CrossingCase{"flicker", {99, 101, 99, 101}, 100, {1, 2, 3}},
                     CrossingCase{"one_sample", {120}, 100, {}},
-                    CrossingCase{"zero_threshold_never_crossed", {0, 255, 0}, 0, {}}),
+                    CrossingCase{"nothing_above_255", {255, 0, 255}, 255, {}},
+                    CrossingCase{"anything_above_0", {0, 1, 0}, 0, {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrendCsv, TimeReadingsAndTheFifteenStates) {
