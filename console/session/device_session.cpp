@@ -27,12 +27,30 @@ Refusal DeviceSession::refusal(Interruption what) const {
 }
 
 void DeviceSession::ReplyDispatcher(std::span<const std::uint8_t> frame) {
+    if (frameLog_ != nullptr) {
+        frameLog_->received(waits_.now(), frame);
+    }
     exchange_.ReplyDispatcher(frame);
 }
 
 void DeviceSession::ExchangeScheduler(link::TxStaging& staging) {
     ++passes_;
     exchange_.ExchangeScheduler(staging);
+    if (frameLog_ != nullptr) {
+        // What is staged when the scheduler returns is what the worker writes.
+        if (staging.txPending != 0) {
+            frameLog_->sent(waits_.now(), {staging.txFrame.data(), staging.txLength});
+        } else {
+            frameLog_->tick(waits_.now());
+        }
+    }
+}
+
+void DeviceSession::SampledView::RefreshStatusPage() {
+    if (session_.trendRecord_ != nullptr) {
+        session_.trendRecord_->add(session_.waits_.now(), session_.state_.statusBlock);
+    }
+    session_.view_.RefreshStatusPage();
 }
 
 }  // namespace talveno::console

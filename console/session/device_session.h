@@ -15,8 +15,10 @@
 #include "exchange.h"
 #include "exchange_client.h"
 #include "exchange_state.h"
+#include "frame_log.h"
 #include "klcom.h"
 #include "qt_wait_context.h"
+#include "trend_record.h"
 
 namespace talveno::console {
 
@@ -69,15 +71,42 @@ public:
     // Stops the worker and puts the port back (FormClose's last step).
     void shutDownLink() { klcom_.reset(); }
 
+    // Where the exchange log and the trend window record while they are
+    // open: every frame out and in, and every status block shown. Null when
+    // closed, so the link spends nothing on them. The session does not own
+    // them; whoever sets one clears it before it goes.
+    void setFrameLog(FrameLog* log) { frameLog_ = log; }
+    void setTrendRecord(TrendRecord* record) { trendRecord_ = record; }
+
     // Link hand-offs (main thread, while the worker waits).
     void ReplyDispatcher(std::span<const std::uint8_t> frame) override;
     void ExchangeScheduler(link::TxStaging& staging) override;
 
 private:
+    // The window's view, with a trend sample taken each time the exchange
+    // shows a new status block.
+    class SampledView final : public ExchangeView {
+    public:
+        explicit SampledView(DeviceSession& session) : session_(session) {}
+        [[nodiscard]] bool grandPressed() const override { return session_.view_.grandPressed(); }
+        void showRemoteActive(bool active) override { session_.view_.showRemoteActive(active); }
+        void RefreshStatusPage() override;
+        void SetStatusText(int panel, const std::string& text) override {
+            session_.view_.SetStatusText(panel, text);
+        }
+        void ShowStatusStale(bool stale) override { session_.view_.ShowStatusStale(stale); }
+
+    private:
+        DeviceSession& session_;
+    };
+
     ExchangeView& view_;
+    SampledView sampledView_{*this};
     ExchangeState state_;
     QtWaitContext waits_;
-    Exchange exchange_{state_, view_, [this] { return waits_.now(); }};
+    Exchange exchange_{state_, sampledView_, [this] { return waits_.now(); }};
+    FrameLog* frameLog_ = nullptr;
+    TrendRecord* trendRecord_ = nullptr;
     int busyDepth_ = 0;
     std::uint64_t passes_ = 0;
     // Declared last: destroyed first, while everything its hand-offs reach

@@ -20,6 +20,7 @@
 #include "page_control.h"
 #include "port_hint.h"
 #include "pumping.h"
+#include "service_windows.h"
 #include "status_page.h"
 #include "user_dialogs.h"
 
@@ -94,6 +95,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
 }
 
 TMainForm::~TMainForm() {
+    serviceWindows_.reset();
     // A window that never went through FormClose (a test, a failed start)
     // still stops the link before its state goes.
     Tm_.stop();
@@ -111,6 +113,7 @@ void TMainForm::buildMenu(const ConsoleOptions& options) {
     connect(ports_->fixedPort(1).action, &QAction::triggered, this, &TMainForm::mnPort2Click);
     connect(ports_->fixedPort(2).action, &QAction::triggered, this, &TMainForm::mnPort3Click);
 
+    serviceWindows_ = std::make_unique<ServiceWindows>(*menu, *this, *session_, dialogs_);
     QAction* about = menu->addAction(QStringLiteral("О программе..."));
     about->setObjectName(QStringLiteral("mnAbout"));
     connect(about, &QAction::triggered, this, &TMainForm::mnAboutClick);

@@ -31,6 +31,7 @@ namespace talveno::console {
 class ConfigPage;
 class LoadPage;
 class PageControl;
+class ServiceWindows;
 class StatusPage;
 class TLoadForm;
 class UserDialogs;
@@ -115,6 +116,10 @@ private:
     QString panelTexts_[4];
     QTimer Tm_;
     PortMenu* ports_ = nullptr;
+
+    // "График..." and "Журнал обмена...": ended first in the destructor,
+    // while the session they record from exists.
+    std::unique_ptr<ServiceWindows> serviceWindows_;
 
     QDateTime lastClockTime_;
     std::uint16_t clockTicks_ = 0;

@@ -3,6 +3,7 @@
 // The port has a long by-id name, as a USB adapter has; the sample messages
 // are copied into the WAV folder beside the program and named relative to
 // it, so no path of the machine that takes the pictures shows.
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "config_page.h"
+#include "exchange_log_window.h"
 #include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
@@ -20,6 +23,7 @@
 #include "simulator.h"
 #include "status_page.h"
 #include "talveno_application.h"
+#include "trend_window.h"
 #include "ui_kit.h"
 #include "user_dialogs.h"
 
@@ -78,9 +82,21 @@ int main(int argc, char** argv) {
     auto* pages = form.findChild<PageControl*>(QStringLiteral("PageControl"));
     bool ok = true;
 
-    // The status page in remote control, one input driven from the screen.
+    // The trend of the drifting inputs, with thresholds on the configuration
+    // page, and the exchange log beside it.
+    form.state().configEdited[kAdcThresholdOffset] = 120;
+    form.state().configEdited[kAdcThresholdOffset + 1] = 60;
+    form.findChild<ConfigPage*>(QStringLiteral("pConfig"))->ConfigToPage();
+    form.findChild<QAction*>(QStringLiteral("mnExchangeLog"))->trigger();
+    form.findChild<QAction*>(QStringLiteral("mnTrend"))->trigger();
+    auto* trend = form.findChild<TrendWindow*>(QStringLiteral("TrendForm"));
+    auto* exchangeLog = form.findChild<ExchangeLogWindow*>(QStringLiteral("ExchangeLogForm"));
     pages->setCurrentIndex(0);
-    Wait(1500);
+    Wait(40000);
+    ok = Save(*trend, out, "trend-window.png") && ok;
+
+    // The status page in remote control, one input driven from the screen.
+    Wait(500);
     auto* status = form.findChild<StatusPage*>(QStringLiteral("pDebug"));
     status->btGrand->click();
     Wait(1000);
@@ -134,6 +150,12 @@ int main(int argc, char** argv) {
     load->btLoadClick();
     shot.stop();
     Wait(300);
+
+    // The log's last frames: the end of the load's pages, flash mode off.
+    exchangeLog->refresh();
+    ok = Save(*exchangeLog, out, "exchange-log.png") && ok;
+    trend->close();
+    exchangeLog->close();
 
     pages->setCurrentIndex(2);
     Wait(300);

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <filesystem>
 
 #include "config_file.h"
@@ -13,6 +12,7 @@
 #include "request_table.h"
 #include "ui_kit.h"
 #include "user_dialogs.h"
+#include "whole_file.h"
 
 namespace talveno::console {
 
@@ -39,24 +39,6 @@ std::string DateText(const QDateTime& when) {
     }
     const QString text = QLocale::system().toString(when.date(), QLocale::ShortFormat);
     return text.left(static_cast<qsizetype>(kDateTextCapacity)).toLocal8Bit().toStdString();
-}
-
-// Writes the whole file beside `path` and renames it over `path` only when
-// every byte was written, so a failure leaves an existing file as it was.
-bool WriteWholeFile(const QString& path, const ConfigFileBytes& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    // QSaveFile's commit does not see an error of the buffered bytes' last
-    // write (a full disk): it would rename a cut file over the old one and
-    // report success. So the bytes are flushed and checked first.
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 }  // namespace
@@ -152,7 +134,8 @@ void ConfigPage::btSaveClick() {
     ExchangeState& state = session_.state();
     const ConfigFileBytes bytes = EncodeConfigFile(state.configEdited, DateText(lastClockTime_));
     std::copy_n(bytes.begin() + kFileRecordOffset, kConfigRecordSize, state.configOutgoing.begin());
-    if (!WriteWholeFile(chosen, bytes)) {
+    if (!WriteWholeFile(chosen, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())))) {
         dialogs_.showMessage(kWarningTitle, QStringLiteral(" Невозможно сохранить файл! "),
                              BoxIcon::Error);
     }

@@ -17,16 +17,6 @@ constexpr int kEnableX = 494;
 constexpr int kActivityX = 586;
 constexpr int kSliderMax = 200;
 
-QString SensorName(std::size_t i) {
-    if (i == 13) {
-        return QStringLiteral("Датчик 14 аналог. ( АД1 )");
-    }
-    if (i == 14) {
-        return QStringLiteral("Датчик 15 аналог. ( АД2 )");
-    }
-    return QStringLiteral("Датчик %1").arg(static_cast<int>(i + 1), 2, 10, QLatin1Char('0'));
-}
-
 QLabel* ReadOut(QWidget* parent, const QString& name, int x, int y, int width) {
     QLabel* label =
         AddLabel(parent, name, QStringLiteral("0"), {x, y, width, 20}, {false, 0, Qt::AlignCenter});
@@ -51,6 +41,16 @@ QSlider* AnalogSlider(QWidget* parent, const char* name, int y) {
 }
 
 }  // namespace
+
+QString SensorName(std::size_t i) {
+    if (i == 13) {
+        return QStringLiteral("Датчик 14 аналог. ( АД1 )");
+    }
+    if (i == 14) {
+        return QStringLiteral("Датчик 15 аналог. ( АД2 )");
+    }
+    return QStringLiteral("Датчик %1").arg(static_cast<int>(i + 1), 2, 10, QLatin1Char('0'));
+}
 
 StatusPage::StatusPage(QWidget* parent, ExchangeState& state) : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("pDebug"));

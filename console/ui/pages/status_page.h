@@ -16,6 +16,9 @@
 
 namespace talveno::console {
 
+// The name of input i of 0..14 as the page lists it ("Датчик 01", ...).
+[[nodiscard]] QString SensorName(std::size_t i);
+
 inline constexpr std::size_t kToggleCount = 13;  // the discrete inputs
 
 class StatusPage : public QWidget {

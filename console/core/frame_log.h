@@ -1,0 +1,103 @@
+// The exchange log: every frame out and in while the log window is open, and
+// the counts a service engineer reads a line by: requests, replies, frames
+// with a bad checksum, requests without a reply. No widgets here.
+//
+// A request without a reply: a request whose reply did not come within its
+// command's wait (ReplyBound). It is counted when the next request of the
+// same command goes out first, or when tick() finds the wait passed,
+// whichever comes first, and only once. A reply answers the open request of
+// its command (at most one is open: the next one closes it); a frame with a bad checksum answers
+// nothing, so its request is counted as well once its time is up. A reply for which no request is
+// open (it came too late, or the log opened in between) is a reply all the same, without a time
+// since its request.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "ring.h"
+
+namespace talveno::console {
+
+using LogMillis = std::chrono::milliseconds;
+
+inline constexpr std::size_t kFrameLogCap = 20000;
+inline constexpr std::size_t kLoggedBytes = 16;  // the first bytes kept of a frame
+
+enum class FrameDirection { Out, In };
+
+struct LoggedFrame {
+    LogMillis at{0};
+    FrameDirection direction = FrameDirection::Out;
+    std::uint8_t command = 0;
+    std::uint8_t argument = 0;
+    std::size_t size = 0;  // bytes of the whole frame
+    std::array<std::uint8_t, kLoggedBytes> head{};
+    bool checksumOk = true;
+    std::optional<LogMillis> sinceRequest;  // replies that answered an open request
+};
+
+struct FrameCounts {
+    std::uint64_t requests = 0;
+    std::uint64_t replies = 0;
+    std::uint64_t badChecksum = 0;
+    std::uint64_t unanswered = 0;
+    friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
+};
+
+// How long a request of `command` waits for its reply: the wait of the
+// request that sends it (one try for flash mode, which goes again after each),
+// the silence after which the status data turns stale, and one second for
+// remote mode and unknown codes.
+[[nodiscard]] LogMillis ReplyBound(std::uint8_t command);
+
+class FrameLog {
+public:
+    // A frame went out at `at` (a monotonic clock); a frame shorter than a
+    // header is not a frame and is left out.
+    void sent(LogMillis at, std::span<const std::uint8_t> frame);
+    // A frame came in at `at`.
+    void received(LogMillis at, std::span<const std::uint8_t> frame);
+    // Counts the open requests whose wait has passed by `now`.
+    void tick(LogMillis now);
+    // The log is open again after a time closed: a request that went out
+    // before is not judged, its reply may have come unseen.
+    void forgetOpenRequests() { open_.clear(); }
+    // Empties the log and its counts; `now` is the new start of its times.
+    void clear(LogMillis now);
+
+    [[nodiscard]] const Ring<LoggedFrame>& frames() const { return frames_; }
+    [[nodiscard]] const FrameCounts& counts() const { return counts_; }
+    // Frames logged since the start, dropped ones included: a viewer adds
+    // what came after the last number it showed.
+    [[nodiscard]] std::uint64_t logged() const { return logged_; }
+    [[nodiscard]] LogMillis start() const { return start_; }
+
+private:
+    Ring<LoggedFrame> frames_{kFrameLogCap};
+    FrameCounts counts_;
+    std::uint64_t logged_ = 0;
+    LogMillis start_{0};
+    // The open request of each command: when it went out.
+    std::map<std::uint8_t, LogMillis> open_;
+};
+
+// The command's name, or its code as "0x42" for one no request has.
+[[nodiscard]] std::string CommandText(std::uint8_t command);
+// "12 34 AB" of the kept bytes.
+[[nodiscard]] std::string HeadText(const LoggedFrame& frame);
+// One line of the saved log, times counted from `start`:
+// "     12.345  ->  status          len  18  arg   0  77 75 69 ...  "
+// with "  +3 ms" after a reply that answered a request and "  CRC!" after a
+// frame with a bad checksum.
+[[nodiscard]] std::string LogLine(const LoggedFrame& frame, LogMillis start);
+// "Запросов: 5  Ответов: 4  Ошибок CRC: 0  Без ответа: 1"
+[[nodiscard]] std::string CountsText(const FrameCounts& counts);
+
+}  // namespace talveno::console
