@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
+#include "config_page_model.h"
 #include "ring.h"
-#include "status_block.h"
+#include "status_view.h"
 
 namespace talveno::console {
 
