@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "regular_file.h"
+
 namespace talveno::console {
 
 namespace {
@@ -150,7 +152,7 @@ PagePayload BuildPagePayload(const SectorImage& image, std::uint8_t sector, std:
 }
 
 MessageFile JudgeMessageFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenRegularFile(path);
     if (!file.is_open()) {
         return {};
     }
@@ -158,7 +160,7 @@ MessageFile JudgeMessageFile(const std::filesystem::path& path) {
 }
 
 MessageFile ReadMessageFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenRegularFile(path);
     if (!file.is_open()) {
         return {};
     }
