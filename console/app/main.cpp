@@ -7,6 +7,7 @@
 #include "builtin_simulator.h"
 #include "main_form.h"
 #include "process_priority.h"
+#include "program_facts.h"
 #include "qt_translations.h"
 #include "serial_port.h"
 #include "single_instance.h"
@@ -84,7 +85,7 @@ bool ParseArguments(QCommandLineParser& parser, int argc, char** argv) {
 
 void Name(QCoreApplication& app) {
     app.setApplicationName(QStringLiteral("TALVENO"));
-    app.setApplicationVersion(QStringLiteral("1.0"));
+    app.setApplicationVersion(kProgramVersion);
 }
 
 // --help and --version need no window system: they are answered before the

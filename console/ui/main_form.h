@@ -19,6 +19,7 @@
 #include "exchange.h"
 #include "exchange_state.h"
 #include "port_menu.h"
+#include "program_facts.h"
 
 class QLabel;
 
@@ -36,7 +37,7 @@ class StatusPage;
 class TLoadForm;
 class UserDialogs;
 
-inline const QString kCaption = QStringLiteral(" TALVENO v1.0");
+inline const QString kCaption = QStringLiteral(" TALVENO v") + kProgramVersion;
 
 struct ConsoleOptions {
     // The port opened at start (what the operator would choose from the menu).
