@@ -20,6 +20,7 @@
 #include "message_conversion.h"
 #include "message_player.h"
 #include "page_control.h"
+#include "qt_translations.h"
 #include "simulator.h"
 #include "status_page.h"
 #include "talveno_application.h"
@@ -108,6 +109,8 @@ void WriteRecording(const QString& path) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TalvenoApplication app(argc, argv);
+    // The boxes' buttons in the interface's language, as the console has them.
+    (void)InstallQtTranslations(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: talveno_screenshots DIR\n");
         return 2;
