@@ -4,6 +4,8 @@
 // 3 ms) on a line-timed port.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -71,6 +73,25 @@ VirtualLink::Settings RealisticTiming() {
     return settings;
 }
 
+// The case's own folder: ctest runs cases side by side, and two of them
+// writing "a.wav" into one shared folder read each other's half-written file.
+struct CaseFolder {
+    CaseFolder() {
+        std::string pattern =
+            (std::filesystem::path(::testing::TempDir()) / "load_batch.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~CaseFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    CaseFolder(const CaseFolder&) = delete;
+    CaseFolder& operator=(const CaseFolder&) = delete;
+    std::filesystem::path path;
+};
+
 struct Batch : DeviceRequester {
     explicit Batch(VirtualLink::Settings settings = RealisticTiming())
         : link(exchange, device, std::move(settings)) {
@@ -78,7 +99,7 @@ struct Batch : DeviceRequester {
     }
     bool request(const DeviceRequest& request) override { return RunRequest(state, request, link); }
     std::string wav(const std::string& name, const Bytes& data) {
-        const auto path = std::filesystem::path(::testing::TempDir()) / name;
+        const auto path = folder.path / name;
         testing_support::WriteFile(path.string(), testing_support::WavBytes(data));
         return path.string();
     }
@@ -88,6 +109,7 @@ struct Batch : DeviceRequester {
     }
     void run() { batch.Run(); }
 
+    CaseFolder folder;
     ExchangeState state;
     QuietWindow window;
     Exchange exchange{state, window};
