@@ -44,6 +44,10 @@ public:
     void showMessage(const QString& title, const QString& text, BoxIcon, const QString&) override {
         std::fprintf(stderr, "box: %s: %s\n", qPrintable(title), qPrintable(text));
     }
+    void showNotice(QWidget*, const QString& title, const QString& text, BoxIcon icon) override {
+        showMessage(title, text, icon, {});
+    }
+    bool ask(const QString&, const QString&) override { return false; }
     QString openFileName(const FileDialogRequest&) override { return answer; }
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString answer;

@@ -122,7 +122,7 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool 
 
 int Load(Context& ctx, const std::vector<std::string>& ports,
          const std::vector<std::string>& messages, bool convert) {
-    if (convert && !AudioConversionAvailable()) {
+    if (convert && !audio::AudioConversionAvailable()) {
         ctx.output.errorLine("--convert: audio conversion is not part of this build");
         return kExitUsage;
     }
@@ -220,8 +220,8 @@ int ConfigConvert(Context& ctx, const std::string& in, const std::string& outFil
 }
 
 int Convert(Context& ctx, const std::string& in, const std::string& outFile,
-            const ConvertOptions& options) {
-    if (!AudioConversionAvailable()) {
+            const audio::ConvertOptions& options) {
+    if (!audio::AudioConversionAvailable()) {
         ctx.output.errorLine("convert: audio conversion is not part of this build");
         return kExitUsage;
     }
@@ -229,13 +229,13 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         ctx.output.errorLine(in + ": no such file");
         return kExitUsage;
     }
-    const ConvertedSound sound = ConvertSound(in, options);
+    const audio::ConvertedSound sound = audio::ConvertSound(in, options);
     if (!sound.ok) {
         ctx.output.errorLine(sound.error);
         return kExitUsage;
     }
     std::string error;
-    if (!WriteMessageWav(outFile, sound.samples, error)) {
+    if (!audio::WriteMessageWav(outFile, sound.samples, error)) {
         ctx.output.errorLine(error);
         return kExitUsage;
     }
@@ -324,7 +324,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         "convert", "make a sound file into a voice message (mono, 8000 Hz, 16 bit, <= 4.09 s)");
     std::string audioIn;
     std::string audioOut;
-    ConvertOptions convertOptions;
+    audio::ConvertOptions convertOptions;
     convertCmd->add_option("in", audioIn, "any sound file the audio library reads")->required();
     convertCmd->add_option("out", audioOut, "the WAV file to write")->required();
     convertCmd->add_flag("--normalize", convertOptions.normalize, "loudest sample to full scale");

@@ -75,7 +75,7 @@ bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std:
                 " (--convert converts it)";
         return false;
     }
-    const ConvertedSound sound = ConvertSound(m.file, {});
+    const audio::ConvertedSound sound = audio::ConvertSound(m.file, {});
     if (!sound.ok) {
         error = sound.error;
         return false;

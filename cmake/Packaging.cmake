@@ -13,6 +13,10 @@ if(TARGET talveno-cli)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/WAV/ DESTINATION ${CMAKE_INSTALL_DATADIR}/talveno/WAV
         FILES_MATCHING PATTERN "*.wav")
+# The README and licence where Debian keeps a package's documents
+# (/usr/share/doc/talveno); the About window names the README there.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/talveno.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/talveno.svg
@@ -70,8 +74,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The libraries from what the programs link (dpkg-shlibdeps); Qt's
-# translations are loaded at run time, so they are named.
+# translations are loaded at run time, so they are named, and so is Qt
+# Multimedia, whose sound output the console's play buttons load as plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6multimedia6")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

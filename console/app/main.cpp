@@ -7,6 +7,7 @@
 #include "builtin_simulator.h"
 #include "main_form.h"
 #include "process_priority.h"
+#include "program_facts.h"
 #include "qt_translations.h"
 #include "serial_port.h"
 #include "single_instance.h"
@@ -34,13 +35,62 @@ void Describe(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.simulator);
 }
 
+// Qt's own options (-platform offscreen, -style ...), which the application
+// object takes out of the arguments: known here, unlisted in --help, so that
+// the arguments can be judged before that object exists.
+void AcceptQtOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const char* withValue[] = {"platform",      "platformpluginpath",
+                               "platformtheme", "plugin",
+                               "qmljsdebugger", "qwindowgeometry",
+                               "geometry",      "qwindowicon",
+                               "icon",          "qwindowtitle",
+                               "title",         "session",
+                               "display",       "name",
+                               "style",         "stylesheet"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// Judges the arguments; false, with the reason on the error output, when they
+// are not the console's.
+bool ParseArguments(QCommandLineParser& parser, int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", argv[0],
+                     parser.errorText().toLocal8Bit().constData());
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        // The console takes options only; a stray word is most likely a
+        // port name or a file meant for an option.
+        std::fprintf(stderr,
+                     "%s: unexpected argument '%s'; the console takes options only (see --help)\n",
+                     argv[0], parser.positionalArguments().constFirst().toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
 void Name(QCoreApplication& app) {
     app.setApplicationName(QStringLiteral("TALVENO"));
-    app.setApplicationVersion(QStringLiteral("1.0"));
+    app.setApplicationVersion(kProgramVersion);
 }
 
 // --help and --version need no window system: they are answered before the
-// application object that would connect to the display exists.
+// application object that would connect to the display exists, by Qt's own
+// printing (which needs an application object, one without a display).
 bool AsksForHelpOrVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         for (const char* flag : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
@@ -65,18 +115,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    TalvenoApplication app(argc, argv);
+    // Judged before the application object, which needs a display and ends
+    // the program without one: a wrong argument gets its own message anyway.
     QCommandLineParser parser;
     Describe(parser, options);
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        // The console takes options only; a stray word is most likely a
-        // port name or a file meant for an option.
-        std::fprintf(stderr,
-                     "%s: unexpected argument '%s'; the console takes options only (see --help)\n",
-                     argv[0], parser.positionalArguments().constFirst().toLocal8Bit().constData());
+    AcceptQtOptions(parser);
+    if (!ParseArguments(parser, argc, argv)) {
         return 1;
     }
+
+    TalvenoApplication app(argc, argv);
 
     (void)InstallQtTranslations(app);
     QtUserDialogs dialogs;

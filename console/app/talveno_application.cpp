@@ -2,13 +2,14 @@
 
 #include <exception>
 
+#include "program_facts.h"
 #include "user_dialogs.h"
 
 namespace talveno::console {
 
 TalvenoApplication::TalvenoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("TALVENO"));
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(kProgramVersion);
 }
 
 bool TalvenoApplication::notify(QObject* receiver, QEvent* event) {

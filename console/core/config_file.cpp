@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "regular_file.h"
+
 namespace talveno::console {
 
 ConfigFileBytes EncodeConfigFile(const ConfigRecord& edited, std::string_view dateText) {
@@ -37,7 +39,7 @@ ConfigFileContent DecodeConfigFile(std::span<const std::uint8_t> bytes) {
 
 ConfigFileRead ReadConfigFile(const std::filesystem::path& path) {
     ConfigFileRead result;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenRegularFile(path);
     if (!file.is_open()) {
         return result;
     }

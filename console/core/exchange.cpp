@@ -127,6 +127,11 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     if (!info) {
         return;  // the assembler never delivers less than a header
     }
+    // Any reply shows the device answers: the link is live again, whichever
+    // page asked (the status data is shown again with the next status reply).
+    if (watch_.replied()) {
+        view_.ShowStatusStale(false);
+    }
     auto& f = state_.flags;
     bool counted = true;
     switch (info->command) {
@@ -135,9 +140,6 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
             if (info->payload.size() >= kStatusBlockSize) {
                 std::copy_n(info->payload.begin(), kStatusBlockSize, state_.statusBlock.begin());
                 view_.RefreshStatusPage();
-                if (watch_.replied()) {
-                    view_.ShowStatusStale(false);
-                }
             }
             break;
         case 0x00:

@@ -1,9 +1,9 @@
 // Whether the status page's data is still the device's: a device that stops
 // answering (cable pulled, device off) would otherwise leave the last values
 // on screen as if live. The data is stale once a status request has gone
-// without any status reply for kStatusSilence; the next reply makes it live
-// again. Only time spent asking counts: while no status requests go out
-// (another page is shown) nothing is waited for.
+// without any reply for kStatusSilence; the next reply of any kind (a
+// configuration read on another page as well) makes the link live again. Only time spent asking
+// counts: while no status requests go out (another page is shown) nothing is waited for.
 #pragma once
 
 #include <chrono>
@@ -19,7 +19,7 @@ public:
 
     // A status request was staged at `now`.
     void requestSent(Millis now);
-    // A whole status reply came; true when the data was stale until now.
+    // A reply came; true when the data was stale until now.
     [[nodiscard]] bool replied();
     // No status requests go out now: an unanswered one no longer counts.
     void paused() { waitingSince_.reset(); }

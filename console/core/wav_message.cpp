@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "regular_file.h"
+
 namespace talveno::console {
 
 namespace {
@@ -130,7 +132,7 @@ WavVerdict JudgeWavHeader(const WavHeader& header) {
 }
 
 MessageFile JudgeMessageFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenRegularFile(path);
     if (!file.is_open()) {
         return {};
     }
@@ -138,7 +140,7 @@ MessageFile JudgeMessageFile(const std::filesystem::path& path) {
 }
 
 MessageFile ReadMessageFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenRegularFile(path);
     if (!file.is_open()) {
         return {};
     }

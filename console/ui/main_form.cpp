@@ -20,6 +20,7 @@
 #include "page_control.h"
 #include "port_hint.h"
 #include "pumping.h"
+#include "refusal_notice.h"
 #include "service_windows.h"
 #include "status_page.h"
 #include "user_dialogs.h"
@@ -37,8 +38,6 @@ constexpr int kPanelWidths[4] = {200, 180, 250, 150};
 constexpr int kPortChangePauseMs = 250;
 
 const QString kSimulatorName = QStringLiteral("Имитатор");
-const QString kRemoteControlWarning =
-    QStringLiteral(" Внимание! \n\n Отмени УДАЛЕННОЕ УПРАВЛЕНИЕ! \n");
 const QString kLinkOk = QStringLiteral("СВЯЗЬ - ОК");
 const QString kLinkDown = QStringLiteral("СВЯЗЬ - НЕТ!");
 
@@ -54,13 +53,13 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
-      loadForm_(std::make_unique<TLoadForm>()),
+      loadForm_(new TLoadForm(this)),
       session_(std::make_unique<DeviceSession>(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
     buildMenu(options);
     buildStatusBar();
-    buildPages();
+    buildPages(options);
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -142,14 +141,15 @@ void TMainForm::buildStatusBar() {
     }
 }
 
-void TMainForm::buildPages() {
+void TMainForm::buildPages(const ConsoleOptions& options) {
     auto* client = new QWidget(this);
     setCentralWidget(client);
     PageControl_ = new PageControl(client);
     PageControl_->setObjectName(QStringLiteral("PageControl"));
     PageControl_->setGeometry(8, 6, 793, 539);
     pDebug_ = new StatusPage(PageControl_, session_->state());
-    pLoad_ = new LoadPage(PageControl_, *session_, dialogs_, *loadForm_);
+    pLoad_ = new LoadPage(PageControl_, *session_, dialogs_, *loadForm_,
+                          {options.player, options.messageFolder});
     pConfig_ = new ConfigPage(PageControl_, *session_, dialogs_, lastClockTime_);
     PageControl_->addTab(pDebug_, QStringLiteral("       Отладка     "));
     PageControl_->addTab(pLoad_, QStringLiteral("       Загрузка      "));
@@ -329,22 +329,8 @@ void TMainForm::pConfigEnter() {
     session_->state().flags.onConfigPage = 1;
 }
 
-void TMainForm::showRemoteControlWarning() {
-    dialogs_.showMessage(QStringLiteral("Confirm"), kRemoteControlWarning, BoxIcon::Question);
-}
-
 bool TMainForm::refused(Refusal refusal, const QString& busyText) {
-    switch (refusal) {
-        case Refusal::None:
-            return false;
-        case Refusal::RemoteControl:
-            showRemoteControlWarning();
-            return true;
-        case Refusal::Busy:
-            dialogs_.showMessage(QStringLiteral("WARNING..."), busyText, BoxIcon::Warning);
-            return true;
-    }
-    return true;
+    return ShowRefusal(dialogs_, this, refusal, busyText);
 }
 
 bool TMainForm::PageControlChanging() {

@@ -19,6 +19,7 @@
 #include "exchange.h"
 #include "exchange_state.h"
 #include "port_menu.h"
+#include "program_facts.h"
 
 class QLabel;
 
@@ -30,13 +31,14 @@ namespace talveno::console {
 
 class ConfigPage;
 class LoadPage;
+class MessagePlayer;
 class PageControl;
 class ServiceWindows;
 class StatusPage;
 class TLoadForm;
 class UserDialogs;
 
-inline const QString kCaption = QStringLiteral(" TALVENO v1.0");
+inline const QString kCaption = QStringLiteral(" TALVENO v") + kProgramVersion;
 
 struct ConsoleOptions {
     // The port opened at start (what the operator would choose from the menu).
@@ -51,6 +53,11 @@ struct ConsoleOptions {
     // The serial ports the system has besides COM1..COM3, asked each time the
     // port menu opens (system names). Unset: Qt's list of the system's ports.
     PortDiscovery discoverPorts;
+    // The load page's sound output; null: the system's. Tests hear nothing.
+    MessagePlayer* player = nullptr;
+    // Where the load page's file dialog opens and converted files go; empty:
+    // the WAV folder.
+    QString messageFolder;
 };
 
 class TMainForm : public QMainWindow, public ExchangeView {
@@ -96,17 +103,19 @@ protected:
 private:
     void buildMenu(const ConsoleOptions& options);
     void buildStatusBar();
-    void buildPages();
+    void buildPages(const ConsoleOptions& options);
     void choosePort(const PortItem& item);
     PortItem& startItem(const ConsoleOptions& options);
     bool openPort(const PortItem& item);
-    void showRemoteControlWarning();
-    // Tells the operator why `refusal` stops what was asked; false if nothing does.
+    // Tells the operator why `refusal` stops what was asked, in a box that
+    // does not hold a wait under way; false if nothing does.
     bool refused(Refusal refusal, const QString& busyText);
     void showOpenFailure();
 
     UserDialogs& dialogs_;
-    std::unique_ptr<TLoadForm> loadForm_;
+    // The progress window: a window of its own, owned by this one so that it
+    // stays above it.
+    TLoadForm* loadForm_;
 
     PageControl* PageControl_ = nullptr;
     StatusPage* pDebug_ = nullptr;

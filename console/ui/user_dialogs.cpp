@@ -53,6 +53,21 @@ void QtUserDialogs::showMessage(const QString& title, const QString& text, BoxIc
     box.exec();
 }
 
+void QtUserDialogs::showNotice(QWidget* owner, const QString& title, const QString& text,
+                               BoxIcon icon) {
+    auto* box = new QMessageBox(ToQt(icon), title, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // open(): window-modal, and it returns at once; the box deletes itself
+    // when closed.
+    box->open();
+}
+
+bool QtUserDialogs::ask(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtUserDialogs::openFileName(const FileDialogRequest& request) {
     return RunFileDialog(request, QFileDialog::AcceptOpen);
 }

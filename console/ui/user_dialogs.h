@@ -26,6 +26,17 @@ public:
     virtual void showMessage(const QString& title, const QString& text, BoxIcon icon,
                              const QString& detail = {}) = 0;
 
+    // A box with one OK button that does not wait for it: the caller goes on
+    // at once and the box stays, modal to `owner`'s window, until the person
+    // closes it. For a refusal while a handler waits for the device: a box
+    // with a loop of its own would hold that wait, and the device with it,
+    // until OK.
+    virtual void showNotice(QWidget* owner, const QString& title, const QString& text,
+                            BoxIcon icon) = 0;
+
+    // A modal question with Yes and No; true for Yes.
+    [[nodiscard]] virtual bool ask(const QString& title, const QString& text) = 0;
+
     // The chosen file's path, or an empty text when the person cancelled.
     [[nodiscard]] virtual QString openFileName(const FileDialogRequest& request) = 0;
     [[nodiscard]] virtual QString saveFileName(const FileDialogRequest& request) = 0;
@@ -38,6 +49,9 @@ class QtUserDialogs final : public UserDialogs {
 public:
     void showMessage(const QString& title, const QString& text, BoxIcon icon,
                      const QString& detail = {}) override;
+    void showNotice(QWidget* owner, const QString& title, const QString& text,
+                    BoxIcon icon) override;
+    [[nodiscard]] bool ask(const QString& title, const QString& text) override;
     [[nodiscard]] QString openFileName(const FileDialogRequest& request) override;
     [[nodiscard]] QString saveFileName(const FileDialogRequest& request) override;
 };

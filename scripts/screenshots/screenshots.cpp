@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -19,7 +20,10 @@
 #include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
+#include "message_conversion.h"
+#include "message_player.h"
 #include "page_control.h"
+#include "qt_translations.h"
 #include "simulator.h"
 #include "status_page.h"
 #include "talveno_application.h"
@@ -31,16 +35,6 @@ using namespace talveno;
 using namespace talveno::console;
 
 namespace {
-
-class NoDialogs final : public UserDialogs {
-public:
-    void showMessage(const QString&, const QString& text, BoxIcon, const QString&) override {
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    }
-    QString openFileName(const FileDialogRequest&) override { return answer; }
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString answer;
-};
 
 void Wait(int ms) {
     QEventLoop loop;
@@ -55,11 +49,72 @@ bool Save(QWidget& widget, const QDir& dir, const char* name) {
     return ok;
 }
 
+class NoDialogs final : public UserDialogs {
+public:
+    void showMessage(const QString&, const QString& text, BoxIcon, const QString&) override {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    }
+    void showNotice(QWidget*, const QString& title, const QString& text, BoxIcon icon) override {
+        showMessage(title, text, icon, {});
+    }
+    // The question as Qt shows it, saved as a picture; answered No.
+    bool ask(const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+        box.show();
+        Wait(200);
+        questionSaved = Save(box, out, "convert-offer.png");
+        return false;
+    }
+    QString openFileName(const FileDialogRequest&) override { return answer; }
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString answer;
+    QDir out;
+    bool questionSaved = false;
+};
+
+// Plays nothing: the picture shows a row's button while it plays.
+class SilentPlayer final : public MessagePlayer {
+public:
+    bool play(const QString&) override { return true; }
+    void stop() override {}
+};
+
+// A second of a 44.1 kHz stereo recording (silence), as the operator might
+// choose one: the load page refuses it and offers to convert it.
+void WriteRecording(const QString& path) {
+    const std::uint32_t rate = 44100;
+    const std::uint32_t bytes = rate * 4;
+    QByteArray wav("RIFF");
+    const auto put = [&wav](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) {
+            wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    put(36 + bytes, 4);
+    wav.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(2, 2);  // stereo
+    put(rate, 4);
+    put(rate * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    wav.append("data");
+    put(bytes, 4);
+    wav.append(QByteArray(static_cast<qsizetype>(bytes), '\0'));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(wav);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TalvenoApplication app(argc, argv);
+    // The boxes' buttons in the interface's language, as the console has them.
+    (void)InstallQtTranslations(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: talveno_screenshots DIR\n");
         return 2;
@@ -73,7 +128,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     NoDialogs dialogs;
+    dialogs.out = out;
+    SilentPlayer player;
     ConsoleOptions options;
+    options.player = &player;
     const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     options.port = QString::fromStdString(port);
     options.portPaths = {{port, device.portPath()}};
@@ -125,8 +183,20 @@ int main(int argc, char** argv) {
         row.stName->setToolTip(row.stName->text());
         load->rows[static_cast<std::size_t>(n)].tick->setChecked(n > 0);
     }
+    load->playClick(3);  // the fourth message plays
     Wait(300);
     ok = Save(form, out, "load-page.png") && ok;
+    load->playClick(3);
+
+    // A recording in another format: the format box, then the offer to
+    // convert it (saved by the dialogs above).
+    const QString recording =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("talveno-recording.wav"));
+    WriteRecording(recording);
+    dialogs.answer = recording;
+    load->btOpenFileClick(14);
+    QFile::remove(recording);
+    ok = (dialogs.questionSaved || !ConversionOffered()) && ok;
 
     // A load under way: the progress window with its Stop button, taken
     // during the second message's pages; then Stop ends the batch.

@@ -73,7 +73,7 @@ void PrintTo(const SoundCase& row, std::ostream* out) {
 class Conversion : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
-    if (!AudioConversionAvailable()) {
+    if (!audio::AudioConversionAvailable()) {
         GTEST_SKIP() << "audio conversion is not part of this build";
     }
     const SoundCase& c = GetParam();

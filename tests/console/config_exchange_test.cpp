@@ -212,6 +212,28 @@ TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
     EXPECT_EQ(Count(device, link::CMD_CONFIG_READ), 1);
 }
 
+// Any reply makes the link live again: a device that fell silent on the
+// status page and answers the configuration read on its own page.
+TEST(ConfigExchange, AReadMakesTheLinkLiveAgain) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    ConfigConsole c(device.portPath());
+    c.pages->setCurrentIndex(0);
+    devsim::Faults silent;
+    silent.silentAfter = 1;
+    device.setFaults(silent);
+    const QString down = QStringLiteral("СВЯЗЬ - НЕТ!");
+    ASSERT_TRUE(PumpUntil([&] { return c.form->statusText(kLinkPanel) == down; }, 5s));
+
+    device.setFaults({});
+    c.pages->setCurrentIndex(2);
+    testing_support::PumpFor(300ms);
+    EXPECT_EQ(c.form->statusText(kLinkPanel), down);  // nothing asked yet
+    QTest::mouseClick(c.page->btLoadConf, Qt::LeftButton);
+    EXPECT_TRUE(c.dialogs.boxes.empty());
+    EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));
+}
+
 // A request raised while another page is active waits, and goes out once the
 // configuration page is shown again. (The handlers are called with the page
 // already left: a test cannot place a real page change between the click and

@@ -11,6 +11,7 @@
 
 #include "config_console.h"
 #include "config_file.h"
+#include "fifo.h"
 #include "qt_pump.h"
 #include "shape.h"
 
@@ -326,6 +327,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedFile{"Empty", [](Bytes& f) { f.clear(); },
                                   QStringLiteral("WRANING..."), kFormatText}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO chosen as the file is refused at once, as a file that cannot be
+// opened: opening it would wait for a writer with the window frozen.
+TEST(ConfigFiles, AFifoIsRefusedAtOnce) {
+    ConfigConsole c(kNoPort);
+    testing_support::Fifo fifo(c.file("pipe.klc").toStdString());
+    ASSERT_TRUE(fifo.made());
+    c.answer(QString::fromStdString(fifo.path()));
+    c.page->btOpenClick();
+    EXPECT_FALSE(fifo.unblocked);
+    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[0].text, kOpenFailText);
+    EXPECT_EQ(c.state().configEdited, ConfigRecord{});
+}
 
 TEST(ConfigFiles, CancellingChangesNothing) {
     ConfigConsole c(kNoPort);

@@ -4,6 +4,8 @@
 // 3 ms) on a line-timed port.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -81,6 +83,8 @@ VirtualLink::Settings RealisticTiming() {
     return settings;
 }
 
+// The case's own folder: ctest runs cases side by side, and two of them
+// writing "a.wav" into one shared folder read each other's half-written file.
 struct Batch : DeviceRequester {
     explicit Batch(VirtualLink::Settings settings = RealisticTiming())
         : link(exchange, device, std::move(settings)) {

@@ -12,10 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <map>
 
 #include "busy_window.h"
+#include "config_page.h"
 #include "data_folders.h"
+#include "fifo.h"
+#include "load_console.h"
 #include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
@@ -31,65 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::WavBytes;
-
-const QString kFormatMessage =
-    QStringLiteral(" Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n");
-
-struct LoadConsole {
-    // `lineTimed`: the port's drain waits as a real UART's does.
-    explicit LoadConsole(const std::string& com1, bool lineTimed = false) {
-        ConsoleOptions options;
-        options.portPaths = {{"COM1", com1}};
-        form = std::make_unique<TMainForm>(dialogs, options);
-        if (lineTimed) {
-            form->klcom()->port().setLineTimed(57600);
-        }
-        form->show();
-        pages = form->findChild<PageControl*>(QStringLiteral("PageControl"));
-        pages->setCurrentIndex(1);
-        page = form->findChild<LoadPage*>(QStringLiteral("pLoad"));
-    }
-    ~LoadConsole() { form->close(); }
-
-    QString wav(const char* name, const Bytes& data, testing_support::WavFields f = {}) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        testing_support::WriteFile(path.toStdString(), WavBytes(data, f));
-        return path;
-    }
-    void choose(int row, const QString& path) {
-        dialogs.fileAnswers.push_back(path);
-        QTest::mouseClick(page->rows[static_cast<std::size_t>(row)].button, Qt::LeftButton);
-    }
-    void load() { QTest::mouseClick(page->btLoad, Qt::LeftButton); }
-
-    QTemporaryDir folder;
-    testing_support::ScriptedDialogs dialogs;
-    std::unique_ptr<TMainForm> form;
-    PageControl* pages = nullptr;
-    LoadPage* page = nullptr;
-};
-
-std::map<std::uint8_t, int> CountCommands(const devsim::Simulator& device) {
-    std::map<std::uint8_t, int> count;
-    for (const auto& r : device.requests()) {
-        ++count[r.command];
-    }
-    return count;
-}
-
-Bytes ExpectedSector(const Bytes& data) {
-    Bytes image(65536, 0);
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        image[i ^ 1U] = data[i];
-    }
-    return image;
-}
-
-devsim::SimulatorOptions QuickErase() {
-    devsim::SimulatorOptions options;
-    options.eraseTime = 20ms;
-    return options;
-}
 
 // A device as slow as a real one, on a line as slow as a real one: it takes
 // and sends bytes at 57600 baud, answers flash mode after 60 ms, erases in
@@ -152,6 +97,21 @@ TEST(LoadPage, ChoosingFiles) {
     for (const auto& box : c.dialogs.boxes) {
         EXPECT_EQ(box.icon, BoxIcon::Error);
     }
+}
+
+// A FIFO chosen as a message is refused at once, as a file that cannot be
+// opened: opening it would wait for a writer with the window frozen.
+TEST(LoadPage, AFifoIsRefusedAtOnce) {
+    LoadConsole c("/dev/talveno-test-no-such-port");
+    testing_support::Fifo fifo(c.folder.filePath(QStringLiteral("pipe.wav")).toStdString());
+    ASSERT_TRUE(fifo.made());
+    c.dialogs.boxes.clear();
+    c.choose(3, QString::fromStdString(fifo.path()));
+    EXPECT_FALSE(fifo.unblocked);
+    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral(" Невозможно открыть выбранный файл! "));
+    EXPECT_TRUE(c.page->rows[3].stName->text().isEmpty());
 }
 
 // Qt's own open dialog takes a typed name of a file that does not exist, so
@@ -481,6 +441,113 @@ TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
 
 INSTANTIATE_TEST_SUITE_P(Console, StopKey, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Escape" : "StopButton"; });
+
+// The progress window is owned by the main window, so that a window manager
+// keeps it above it; it stays non-modal, so the main window still works.
+TEST(LoadPage, TheProgressWindowStaysAboveTheMainWindow) {
+    LoadConsole c("/dev/talveno-test-no-such-port");
+    TLoadForm& progress = c.form->loadForm();
+    EXPECT_EQ(progress.parentWidget(), c.form.get());
+    EXPECT_TRUE(progress.isWindow());
+    EXPECT_EQ(progress.windowModality(), Qt::NonModal);
+    progress.show();
+    ASSERT_NE(progress.windowHandle(), nullptr);
+    EXPECT_EQ(progress.windowHandle()->transientParent(), c.form->windowHandle());
+    progress.hide();
+}
+
+// A refusal asked for during a load (closing the window, another port) is
+// said in a box that does not hold the load: the load ends while the box is
+// still open, byte for byte.
+class RefusalDuringALoad : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RefusalDuringALoad, LetsTheLoadFinishWhileTheBoxIsOpen) {
+    const bool close = GetParam();
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    LoadConsole c(device.portPath());
+    QtUserDialogs real;
+    c.dialogs.realNotices = &real;
+    const Bytes data = testing_support::Ramp(3000, 4);
+    c.choose(4, c.wav("a.wav", data));
+    c.page->rows[4].tick->setChecked(true);
+    c.dialogs.boxes.clear();
+    const auto openBoxes = [&] {
+        std::vector<QMessageBox*> open;
+        for (QMessageBox* box : c.form->findChildren<QMessageBox*>()) {
+            if (box->isVisible()) {
+                open.push_back(box);
+            }
+        }
+        return open;
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (c.form->loadForm().lbPage->text().toInt() >= 5) {
+            watch.stop();
+            if (close) {
+                c.form->close();
+            } else {
+                c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
+            }
+        }
+    });
+    watch.start(20);
+    // The operator's OK, long after the load (about 13 s) would have ended: a
+    // box that held the load lets it go on only then.
+    QTimer::singleShot(60000, c.form.get(), [&] {
+        for (QMessageBox* box : openBoxes()) {
+            box->close();
+        }
+    });
+
+    c.load();
+    const std::vector<QMessageBox*> open = openBoxes();
+    ASSERT_EQ(open.size(), 1U);
+    EXPECT_TRUE(open[0]->text().contains(close ? QStringLiteral("закройте программу")
+                                               : QStringLiteral("выберите порт")));
+    EXPECT_EQ(open[0]->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(device.sector(4), ExpectedSector(data));
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clLime);
+    EXPECT_FALSE(device.flashMode());
+    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    open[0]->close();
+    EXPECT_TRUE(c.form->isVisible());
+    EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, RefusalDuringALoad, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Close" : "PortChange"; });
+
+// A load asked for while another handler waits for the device (a
+// configuration read on the page left) is refused, and says why.
+TEST(LoadPage, ALoadDuringAnotherWaitSaysWhy) {
+    devsim::Simulator device(QuickErase());
+    ASSERT_TRUE(device.ok());
+    device.setFaults(devsim::DropReplies(link::CMD_CONFIG_READ, 0));
+    LoadConsole c(device.portPath());
+    c.choose(0, c.wav("a.wav", Bytes(64, 1)));
+    c.page->rows[0].tick->setChecked(true);
+    c.pages->setCurrentIndex(2);
+    device.clearRequests();
+    c.dialogs.boxes.clear();
+    QTimer::singleShot(200, c.form.get(), [&] {
+        c.pages->setCurrentIndex(1);
+        c.load();
+    });
+
+    auto* config = c.form->findChild<ConfigPage*>(QStringLiteral("pConfig"));
+    QTest::mouseClick(config->btLoadConf, Qt::LeftButton);
+    ASSERT_GE(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[0].text,
+              QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и "
+                             "начните загрузку снова. \n"));
+    EXPECT_EQ(c.dialogs.boxes[0].icon, BoxIcon::Warning);
+    EXPECT_EQ(CountCommands(device).count(link::CMD_FLASH_MODE), 0U);
+    EXPECT_TRUE(c.page->rows[0].tick->isChecked());
+}
 
 // A long path keeps its start and its file name in view, in the row and in
 // the progress window, with the whole path as the tooltip; the row still

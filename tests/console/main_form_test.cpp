@@ -21,6 +21,7 @@
 #include "load_form.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "program_facts.h"
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
 #include "qt_translations.h"
@@ -317,15 +318,75 @@ TEST(MainForm, LongPortNamesKeepTheirStateInSight) {
 TEST(MainForm, AboutClosesOnAClick) {
     Console c(kMissing);
     bool shown = false;
+    QStringList facts;
     QTimer::singleShot(100, c.form.get(), [&] {
         QWidget* about = QApplication::activeModalWidget();
         ASSERT_NE(about, nullptr);
         shown = about->objectName() == QStringLiteral("FormAbout");
+        for (const char* name : {"lbVersion", "lbLicence", "lbReadme", "lbContact"}) {
+            auto* label = about->findChild<QLabel*>(QLatin1String(name));
+            facts.append(label != nullptr ? label->text() : QString());
+        }
         QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("lbVersion")), Qt::LeftButton);
     });
     c.form->mnAboutClick();
     EXPECT_TRUE(shown);
+    // The program's own facts; the README is the project's, as the tests run
+    // from the build.
+    EXPECT_EQ(facts, (QStringList{QStringLiteral("Версия 1.0"), QStringLiteral("Лицензия: MIT"),
+                                  QStringLiteral("Описание: ") + ReadmePath(),
+                                  QStringLiteral("Связь с разработчиками: TALVENO developers "
+                                                 "<dev@talveno.org>")}));
+    EXPECT_TRUE(QFileInfo(ReadmePath()).isFile());
 }
+
+// Where the About window finds the README: installed with the program, beside
+// it, in the project's folder, in that order.
+struct ReadmeCase {
+    const char* name;
+    QStringList files;  // made under a temporary root
+    const char* program;
+    const char* expected;  // "" when none is found
+};
+
+void PrintTo(const ReadmeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadmePlaces : public ::testing::TestWithParam<ReadmeCase> {};
+
+TEST_P(ReadmePlaces, FirstThatHoldsIt) {
+    const ReadmeCase& c = GetParam();
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath(QString::fromLatin1(c.program)));
+    for (const QString& file : c.files) {
+        QDir().mkpath(QFileInfo(root.filePath(file)).path());
+        QFile made(root.filePath(file));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    const QString found =
+        ReadmePath(root.filePath(QString::fromLatin1(c.program)), root.filePath("project"));
+    const QString expected =
+        *c.expected == 0 ? QString() : QDir::toNativeSeparators(root.filePath(c.expected));
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ReadmePlaces,
+                         ::testing::Values(ReadmeCase{"Installed",
+                                                      {"usr/share/doc/talveno/README.md",
+                                                       "project/README.md"},
+                                                      "usr/bin",
+                                                      "usr/share/doc/talveno/README.md"},
+                                           ReadmeCase{"BesideTheProgram",
+                                                      {"talveno/README.md", "project/README.md"},
+                                                      "talveno",
+                                                      "talveno/README.md"},
+                                           ReadmeCase{"TheProjectsFolder",
+                                                      {"project/README.md"},
+                                                      "build/console",
+                                                      "project/README.md"},
+                                           ReadmeCase{"Nowhere", {}, "usr/bin", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClockText, LocaleSeparatorsAndBlanks) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
@@ -367,8 +428,9 @@ TEST(SingleInstance, HeldByARunningConsoleAndFreedByItsCrash) {
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
-// The command line: --help and --version answer without any display, a
-// stray word is refused with a clear error and no window.
+// The command line: --help and --version answer without any display; a
+// stray word or a wrong option is refused with a clear error and no window,
+// with or without a display.
 struct CommandLineCase {
     const char* name;
     QStringList arguments;
@@ -413,7 +475,35 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         1,
                         "",
-                        "unexpected argument 'COM2'"}),
+                        "unexpected argument 'COM2'"},
+        // Without a display: judged before Qt would end the program for
+        // want of one.
+        CommandLineCase{"StrayWordWithoutDisplay",
+                        {QStringLiteral("bogus")},
+                        false,
+                        1,
+                        "",
+                        "unexpected argument 'bogus'"},
+        CommandLineCase{"PortWithoutItsNameWithoutDisplay",
+                        {QStringLiteral("--port")},
+                        false,
+                        1,
+                        "",
+                        "Missing value after '--port'"},
+        CommandLineCase{"UnknownOptionWithoutDisplay",
+                        {QStringLiteral("--bogus")},
+                        false,
+                        1,
+                        "",
+                        "Unknown option 'bogus'"},
+        // Qt's own options pass; the word after them is still judged.
+        CommandLineCase{
+            "QtOptionThenStrayWord",
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("bogus")},
+            false,
+            1,
+            "",
+            "unexpected argument 'bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ended by a signal (a kill, a logout, Ctrl+C in its terminal), the console

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "program_facts.h"
 #include "ui_kit.h"
 
 namespace talveno::console {
@@ -39,10 +40,17 @@ TFormAbout::TFormAbout(QWidget* parent)
     AddLabel(this, "lbProduct",
              QStringLiteral("Консоль обслуживания и настройки речевого информатора"),
              {24, 80, 440, 40}, 11, true);
-    AddLabel(this, "lbVersion", QStringLiteral("Версия 1.0"), {24, 126, 440, 20}, 10, false);
-    AddLabel(this, "lbContacts",
-             QStringLiteral("Контакты изготовителя и поддержка: см. файл README.md проекта."),
-             {24, 160, 440, 40}, 9, false);
+    AddLabel(this, "lbVersion", QStringLiteral("Версия ") + kProgramVersion, {24, 126, 440, 20}, 10,
+             false);
+    AddLabel(this, "lbLicence", QStringLiteral("Лицензия: ") + kProgramLicence, {24, 148, 440, 20},
+             9, false);
+    const QString readme = ReadmePath();
+    AddLabel(this, "lbReadme",
+             readme.isEmpty() ? QStringLiteral("Описание: README.md не найден рядом с программой.")
+                              : QStringLiteral("Описание: ") + readme,
+             {24, 170, 440, 34}, 9, false);
+    AddLabel(this, "lbContact", QStringLiteral("Связь с разработчиками: ") + kProjectContact,
+             {24, 206, 440, 20}, 9, false);
     AddLabel(this, "lbHint", QStringLiteral("Щёлкните мышью, чтобы закрыть окно."),
              {24, 240, 440, 20}, 8, false);
 }

@@ -1,6 +1,8 @@
 // TLoadForm: the progress window of message loading. Created hidden; the load
-// batch shows it, writes its labels and hides it. Not modal. Its "Стоп"
-// button and Escape ask the batch to end after the request under way.
+// batch shows it, writes its labels and hides it. Not modal, but owned by the
+// main window, so that it stays above it (a click into the main window's menu
+// would otherwise hide it and its "Стоп" button). Its "Стоп" button and
+// Escape ask the batch to end after the request under way.
 #pragma once
 
 #include <QLabel>
@@ -14,7 +16,7 @@ namespace talveno::console {
 
 class TLoadForm : public QWidget {
 public:
-    TLoadForm();
+    explicit TLoadForm(QWidget* owner);
 
     // A batch begins: no stop asked.
     void clearStop();

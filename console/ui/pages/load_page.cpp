@@ -7,6 +7,10 @@
 #include "device_session.h"
 #include "elided_label.h"
 #include "load_form.h"
+#include "load_page_texts.h"
+#include "message_length.h"
+#include "message_player.h"
+#include "refusal_notice.h"
 #include "user_dialogs.h"
 #include "wav_message.h"
 
@@ -26,12 +30,20 @@ constexpr const char* kFileButtonNames[kMessageCount] = {
 constexpr int kTop = 30;
 constexpr int kRowHeight = 28;
 
+const QString kBusySecondLoad = QStringLiteral(
+    " Идёт обмен с устройством. \n\n Дождитесь его окончания и начните загрузку снова. \n");
+const QString kLengthTip =
+    QStringLiteral("Длина сообщения; устройство вмещает ") + MessageLengthText(kMaxMessageBytes);
+
 }  // namespace
 
 LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs,
-                   TLoadForm& progress)
-    : QWidget(parent), session_(session), dialogs_(dialogs), progress_(progress) {
+                   TLoadForm& progress, const LoadPageSetup& setup)
+    : QWidget(parent), session_(session), dialogs_(dialogs), progress_(progress), setup_(setup) {
     setObjectName(QStringLiteral("pLoad"));
+    setAcceptDrops(true);
+    playEnd_.setSingleShot(true);
+    connect(&playEnd_, &QTimer::timeout, this, [this] { stopPlaying(); });
 
     const std::pair<const char*, int> headings[] = {
         {"Сообщение", 40}, {"Имя файла", 190}, {"Загрузить", 640}};
@@ -58,10 +70,16 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
 
         row.stName = new ElidedLabel(this);
         row.stName->setObjectName(QStringLiteral("stName") + nn);
-        row.stName->setGeometry(160, y, 370, 22);
+        row.stName->setGeometry(160, y, 318, 22);
         row.stName->setFrameShape(QFrame::Panel);
         row.stName->setFrameShadow(QFrame::Sunken);
         row.stName->setStyleSheet(QStringLiteral("background-color: white;"));
+
+        row.length = new QLabel(this);
+        row.length->setObjectName(QStringLiteral("lbLength") + nn);
+        row.length->setGeometry(480, y, 52, 22);
+        row.length->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row.length->setToolTip(kLengthTip);
 
         row.button = new QPushButton(QStringLiteral("..."), this);
         row.button->setObjectName(QString::fromLatin1(kFileButtonNames[n]));
@@ -70,8 +88,15 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
         row.button->setGeometry(536, y, 28, 22);
         connect(row.button, &QPushButton::clicked, this, [this, n] { btOpenFileClick(n); });
 
+        row.play = new QPushButton(kPlaySign, this);
+        row.play->setObjectName(QStringLiteral("btPlay") + nn);
+        row.play->setToolTip(kPlayTip);
+        row.play->setGeometry(568, y, 26, 22);
+        row.play->setEnabled(false);
+        connect(row.play, &QPushButton::clicked, this, [this, n] { playClick(n); });
+
         row.fileMark = new Shape(QStringLiteral("s") + nn, this, Shape::Form::Rectangle, false);
-        row.fileMark->setGeometry(572, y + 4, 11, 15);
+        row.fileMark->setGeometry(604, y + 4, 11, 15);
         row.fileMark->setBrushColor(clSilver);
 
         row.tick = new QCheckBox(this);
@@ -89,45 +114,24 @@ LoadPage::LoadPage(QWidget* parent, DeviceSession& session, UserDialogs& dialogs
     connect(btLoad, &QPushButton::clicked, this, &LoadPage::btLoadClick);
 }
 
+LoadPage::~LoadPage() {
+    stopPlaying();
+}
+
+int LoadPage::rowAt(QPoint point) {
+    if (point.y() < kTop) {
+        return -1;
+    }
+    const int n = (point.y() - kTop) / kRowHeight;
+    return n < kMessageCount ? n : -1;
+}
+
 QString LoadPage::messageFolder() {
     return MessageFolder();
 }
 
-void LoadPage::btOpenFileClick(int tag) {
-    QDir::setCurrent(ProgramFolder());
-    FileDialogRequest request;
-    request.title = QStringLiteral("Открыть файл со звуковым сообщением... ") +
-                    QStringLiteral(" ( # %1 ) ").arg(static_cast<unsigned>(tag));
-    request.filter = QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)");
-    request.directory = messageFolder();
-    // Set on every use: the configuration dialog sets its own.
-    request.defaultSuffix = QStringLiteral("wav");
-    const QString chosen = dialogs_.openFileName(request);
-    if (chosen.isEmpty()) {
-        // Cancelled: the row keeps its file.
-        QDir::setCurrent(ProgramFolder());
-        return;
-    }
-    const MessageFile file = JudgeMessageFile(FsPath(chosen));
-    if (!file.opened) {
-        dialogs_.showMessage(QStringLiteral("WARNING..."),
-                             QStringLiteral(" Невозможно открыть выбранный файл! "),
-                             BoxIcon::Error);
-        return;
-    }
-    if (file.verdict != WavVerdict::Accepted) {
-        dialogs_.showMessage(QString::fromUtf8(kErrorTitle), QString::fromUtf8(kWavFormatMessage),
-                             BoxIcon::Error);
-        return;
-    }
-    QDir::setCurrent(ProgramFolder());
-    if (tag >= 0 && tag < kMessageCount) {
-        Row& row = rows[static_cast<std::size_t>(tag)];
-        const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
-        row.stName->setText(path);
-        row.stName->setToolTip(path);
-        row.fileMark->setBrushColor(clLime);
-    }
+QString LoadPage::folder() const {
+    return setup_.folder.isEmpty() ? messageFolder() : setup_.folder;
 }
 
 namespace {
@@ -171,7 +175,10 @@ private:
 }  // namespace
 
 void LoadPage::btLoadClick() {
-    if (session_.refusal(Interruption::SecondBatch) != Refusal::None) {
+    // Another handler waits for the device (a configuration read on the page
+    // left): a batch now would starve it.
+    if (ShowRefusal(dialogs_, window(), session_.refusal(Interruption::SecondBatch),
+                    kBusySecondLoad)) {
         return;
     }
     DeviceSession::BusyScope busy(session_);

@@ -9,7 +9,7 @@
 
 #include "audio_convert.h"
 
-namespace talveno::cli {
+namespace talveno::audio {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool WriteMessageWav(const std::filesystem::path& output, const std::vector<std:
     return true;
 }
 
-}  // namespace talveno::cli
+}  // namespace talveno::audio

@@ -1,7 +1,7 @@
 // The build without libsndfile and libsoxr: conversion is not part of it.
 #include "audio_convert.h"
 
-namespace talveno::cli {
+namespace talveno::audio {
 
 namespace {
 constexpr const char* kNotInBuild = "audio conversion is not part of this build";
@@ -24,4 +24,4 @@ bool WriteMessageWav(const std::filesystem::path& /*output*/,
     return false;
 }
 
-}  // namespace talveno::cli
+}  // namespace talveno::audio

@@ -1,5 +1,6 @@
 // Any sound a well-kept audio library reads, made into a voice message the
-// device takes: mono, 8000 Hz, 16-bit PCM, at most 65532 data bytes.
+// device takes: mono, 8000 Hz, 16-bit PCM, at most 65532 data bytes. Shared by
+// talveno-cli and the console; no Qt.
 // One implementation over libsndfile and libsoxr; a build without them has
 // one that says so.
 #pragma once
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace talveno::cli {
+#include "wav_message.h"
+
+namespace talveno::audio {
 
 inline constexpr int kMessageRate = 8000;
-inline constexpr std::size_t kMaxMessageSamples = 65532 / 2;
+inline constexpr std::size_t kMaxMessageSamples = console::kMaxMessageBytes / 2;
 
 struct ConvertOptions {
     bool normalize = false;  // scale the loudest sample to full scale
@@ -38,4 +41,4 @@ struct ConvertedSound {
 [[nodiscard]] bool WriteMessageWav(const std::filesystem::path& output,
                                    const std::vector<std::int16_t>& samples, std::string& error);
 
-}  // namespace talveno::cli
+}  // namespace talveno::audio

@@ -1,0 +1,32 @@
+// The sound output over Qt Multimedia: a QSoundEffect takes a PCM WAV file
+// as it is and plays it on the default output.
+#include <QSoundEffect>
+#include <QUrl>
+
+#include "message_player.h"
+
+namespace talveno::console {
+
+namespace {
+
+class QtMessagePlayer final : public MessagePlayer {
+public:
+    bool play(const QString& path) override {
+        sound_.stop();
+        sound_.setSource(QUrl::fromLocalFile(path));
+        sound_.play();
+        return sound_.status() != QSoundEffect::Error;
+    }
+    void stop() override { sound_.stop(); }
+
+private:
+    QSoundEffect sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<MessagePlayer> MakeMessagePlayer() {
+    return std::make_unique<QtMessagePlayer>();
+}
+
+}  // namespace talveno::console
