@@ -1,7 +1,9 @@
 // Conversion over libsndfile (reading any format it knows, writing the WAV)
 // and libsoxr (resampling).
 #include <sndfile.h>
+
 #include <soxr.h>
+#include <system_error>
 
 #include <algorithm>
 #include <cmath>
@@ -108,19 +110,35 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
 
 bool WriteMessageWav(const std::filesystem::path& output, const std::vector<std::int16_t>& samples,
                      std::string& error) {
-    SF_INFO info{};
-    info.samplerate = kMessageRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SndFile out;
-    out.file = sf_open(output.string().c_str(), SFM_WRITE, &info);
-    if (out.file == nullptr) {
-        error = output.string() + ": could not be created (" + sf_strerror(nullptr) + ")";
-        return false;
+    // Written beside it and then renamed over it: a full disk or a size limit
+    // leaves the old file whole.
+    const std::filesystem::path temporary = output.string() + ".tmp";
+    std::error_code ignored;
+    {
+        SF_INFO info{};
+        info.samplerate = kMessageRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SndFile out;
+        out.file = sf_open(temporary.string().c_str(), SFM_WRITE, &info);
+        if (out.file == nullptr) {
+            error = output.string() + ": could not be created (" + sf_strerror(nullptr) + ")";
+            return false;
+        }
+        const auto count = static_cast<sf_count_t>(samples.size());
+        if (sf_write_short(out.file, samples.data(), count) != count) {
+            error = output.string() + ": could not be written (" + sf_strerror(out.file) + ")";
+            sf_close(out.file);
+            out.file = nullptr;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
     }
-    const auto count = static_cast<sf_count_t>(samples.size());
-    if (sf_write_short(out.file, samples.data(), count) != count) {
-        error = output.string() + ": could not be written (" + sf_strerror(out.file) + ")";
+    std::error_code renamed;
+    std::filesystem::rename(temporary, output, renamed);
+    if (renamed) {
+        error = output.string() + ": could not be written (" + renamed.message() + ")";
+        std::filesystem::remove(temporary, ignored);
         return false;
     }
     return true;
