@@ -1,9 +1,7 @@
 // Conversion over libsndfile (reading any format it knows, writing the WAV)
 // and libsoxr (resampling).
 #include <sndfile.h>
-
 #include <soxr.h>
-#include <system_error>
 
 #include <algorithm>
 #include <cmath>
