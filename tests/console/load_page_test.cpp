@@ -339,10 +339,10 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
 
-// Mid-batch, another port and a second load are refused: the port change
-// with its box, the second load without a word (its button is greyed, and a
-// click that reaches the handler all the same starts nothing). The batch goes
-// on to its end with one flash mode request in and one out.
+// Mid-batch, another port and a second load are refused, each with its box
+// (the load button is greyed, and a click that reaches the handler all the
+// same starts nothing). The batch goes on to its end with one flash mode
+// request in and one out.
 TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
@@ -367,9 +367,12 @@ TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
 
     c.load();
     EXPECT_TRUE(greyed);
-    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
-    EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
+    ASSERT_EQ(c.dialogs.boxes.size(), 2U);
     EXPECT_EQ(c.dialogs.boxes[0].text,
+              QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и начните "
+                             "загрузку снова. \n"));
+    EXPECT_EQ(c.dialogs.boxes[1].title, QStringLiteral("WARNING..."));
+    EXPECT_EQ(c.dialogs.boxes[1].text,
               QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и выберите "
                              "порт снова. \n"));
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
