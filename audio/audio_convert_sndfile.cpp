@@ -51,18 +51,57 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     }
     result.sourceRate = info.samplerate;
     result.sourceChannels = info.channels;
-    result.sourceSeconds = static_cast<double>(info.frames) / info.samplerate;
 
-    // Whole file as float frames, then the channels averaged to one.
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * info.channels);
-    const sf_count_t got = sf_readf_float(in.file, frames.data(), info.frames);
-    std::vector<float> mono(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-    for (std::size_t f = 0; f < mono.size(); ++f) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c) {
-            sum += frames[f * info.channels + c];
+    // The input frames that make the longest message, and a tenth of a
+    // second more for the resampler's filter: nothing past them is read, so
+    // the work and the memory stay bounded whatever the input's length.
+    const auto rate = static_cast<sf_count_t>(info.samplerate);
+    const sf_count_t keepFrames =
+        static_cast<sf_count_t>(kMaxMessageSamples) * rate / kMessageRate + rate / 10 + 1;
+    const auto tooLong = [&](double seconds) {
+        return input.string() + ": the sound lasts " + Seconds(seconds) +
+               ", longer than the limit of 4.09 s (65532 data bytes); --trim cuts it";
+    };
+    // The header's length, when it gives one, refuses a long sound before
+    // anything is decoded.
+    if (info.frames > 0) {
+        result.sourceSeconds = static_cast<double>(info.frames) / info.samplerate;
+        if (info.frames > keepFrames && !options.trim) {
+            result.error = tooLong(result.sourceSeconds);
+            return result;
         }
-        mono[f] = sum / static_cast<float>(info.channels);
+    }
+
+    // Decoded in blocks, the channels averaged to one as they come.
+    constexpr sf_count_t kBlockFrames = 4096;
+    std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * info.channels);
+    std::vector<float> mono;
+    sf_count_t read = 0;
+    while (read < keepFrames) {
+        const sf_count_t want = std::min(kBlockFrames, keepFrames - read);
+        const sf_count_t got = sf_readf_float(in.file, block.data(), want);
+        if (got <= 0) {
+            break;
+        }
+        for (sf_count_t f = 0; f < got; ++f) {
+            float sum = 0;
+            for (int c = 0; c < info.channels; ++c) {
+                sum += block[static_cast<std::size_t>(f * info.channels + c)];
+            }
+            mono.push_back(sum / static_cast<float>(info.channels));
+        }
+        read += got;
+    }
+    if (info.frames <= 0) {
+        result.sourceSeconds = static_cast<double>(read) / info.samplerate;
+    }
+    if (read >= keepFrames && !options.trim) {
+        // The header said less than the file holds.
+        if (sf_readf_float(in.file, block.data(), 1) > 0) {
+            result.error = tooLong(
+                std::max(result.sourceSeconds, static_cast<double>(read) / info.samplerate));
+            return result;
+        }
     }
 
     std::vector<float> resampled;
@@ -85,9 +124,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
 
     if (resampled.size() > kMaxMessageSamples) {
         if (!options.trim) {
-            result.error = input.string() + ": the sound lasts " +
-                           Seconds(static_cast<double>(resampled.size()) / kMessageRate) +
-                           ", longer than the limit of 4.09 s (65532 data bytes); --trim cuts it";
+            result.error = tooLong(static_cast<double>(resampled.size()) / kMessageRate);
             return result;
         }
         resampled.resize(kMaxMessageSamples);

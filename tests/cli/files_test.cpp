@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "audio_convert.h"
@@ -104,6 +105,42 @@ TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
         EXPECT_GE(j.peak, 14500);
         EXPECT_LE(j.peak, 17700);
     }
+}
+
+// A FLAC whose header claims 2^36 - 1 samples (a length no memory holds):
+// refused from the header before anything is decoded, and with --trim only
+// the 4.09 s kept are read.
+TEST(Conversion, AHeaderClaimingAnEndlessSoundIsNotBelieved) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    Scratch scratch;
+    const std::string in = scratch.path("endless.flac");
+    const std::string command =
+        "sox -n -r 16000 -c 1 -b 16 '" + in + "' synth 1.0 sine 1000 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto bytes = testing::FileBytes(in);
+    // "fLaC", the block header, then STREAMINFO: the total sample count is
+    // its 36 bits from the low half of byte 13.
+    constexpr std::size_t kStreamInfo = 8;
+    ASSERT_GT(bytes.size(), kStreamInfo + 18);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+    bytes[kStreamInfo + 13] |= 0x0F;
+    for (std::size_t i = 14; i < 18; ++i) {
+        bytes[kStreamInfo + i] = 0xFF;
+    }
+    testing_support::WriteFile(in, bytes);
+
+    const std::string out = scratch.path("out.wav");
+    const testing::RunResult refused = RunIt({"convert", in, out});
+    EXPECT_EQ(refused.code, kExitUsage) << refused.err;
+    EXPECT_NE(refused.err.find("longer than the limit of 4.09 s"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const testing::RunResult trimmed = RunIt({"convert", in, out, "--trim"});
+    EXPECT_EQ(trimmed.code, 0) << trimmed.err;
+    EXPECT_EQ(Judge(out).verdict, console::WavVerdict::Accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
