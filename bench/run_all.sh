@@ -14,3 +14,4 @@ build=${1:-build}
 if [[ -x "$build/bench/bench_cli_load" ]]; then
     "$build/bench/bench_cli_load" 2
 fi
+"$(dirname "$0")/convert_memory.sh" "$build" 30
