@@ -18,6 +18,7 @@
 #include "output.h"
 #include "port_failure_text.h"
 #include "port_list.h"
+#include "regular_file.h"
 
 namespace talveno::cli {
 
@@ -121,12 +122,12 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool 
 }
 
 int Load(Context& ctx, const std::vector<std::string>& ports,
-         const std::vector<std::string>& messages, bool convert) {
-    if (convert && !AudioConversionAvailable()) {
+         const std::vector<std::string>& messages, const PrepareOptions& prepare) {
+    if (prepare.convert && !AudioConversionAvailable()) {
         ctx.output.errorLine("--convert: audio conversion is not part of this build");
         return kExitUsage;
     }
-    const PreparedBatch batch = PrepareMessages(messages, convert);
+    const PreparedBatch batch = PrepareMessages(messages, prepare);
     if (!batch.ok) {
         ctx.output.errorLine(batch.error);
         return kExitUsage;
@@ -225,8 +226,10 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         ctx.output.errorLine("convert: audio conversion is not part of this build");
         return kExitUsage;
     }
-    if (!std::filesystem::exists(in)) {
-        ctx.output.errorLine(in + ": no such file");
+    // The conversion opens the file itself; a FIFO would block it there.
+    const fileio::FileCheck check = fileio::CheckRegularFile(in);
+    if (!check.ok) {
+        ctx.output.errorLine(in + ": " + check.reason);
         return kExitUsage;
     }
     const ConvertedSound sound = ConvertSound(in, options);
@@ -290,12 +293,14 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     auto* loadCmd = app.add_subcommand("load", "load voice messages into the device FLASH");
     std::vector<std::string> loadPorts;
     std::vector<std::string> messages;
-    bool convert = false;
+    PrepareOptions prepare;
     loadCmd->add_option("--port", loadPorts, "serial port; may be given several times")
         ->required()
         ->allow_extra_args(false);
     loadCmd->add_option("messages", messages, "N=FILE, N = 0..14")->required();
-    loadCmd->add_flag("--convert", convert, "convert files the device would not take");
+    loadCmd->add_flag("--convert", prepare.convert, "convert files the device would not take");
+    loadCmd->add_flag("--allow-short", prepare.allowShort,
+                      "load a WAV file cut short with the data it holds");
 
     auto* configCmd = app.add_subcommand("config", "the configuration record");
     configCmd->require_subcommand(1);
@@ -350,7 +355,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         return Status(ctx, statusPorts, statusJson, watch);
     }
     if (loadCmd->parsed()) {
-        return Load(ctx, loadPorts, messages, convert);
+        return Load(ctx, loadPorts, messages, prepare);
     }
     if (readCmd->parsed()) {
         return ConfigRead(ctx, readPort, readFile);

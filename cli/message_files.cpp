@@ -4,6 +4,7 @@
 
 #include "audio_convert.h"
 #include "int_text.h"
+#include "regular_file.h"
 
 namespace talveno::cli {
 
@@ -31,7 +32,8 @@ std::string WavVerdictText(console::WavVerdict verdict) {
 
 namespace {
 
-bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std::string& error) {
+bool Prepare(const std::string& argument, const PrepareOptions& options, PreparedMessage& m,
+             std::string& error) {
     const auto eq = argument.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == argument.size()) {
         error = "'" + argument + "': expected N=FILE";
@@ -46,17 +48,26 @@ bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std:
     }
     m.number = *number;
     m.file = argument.substr(eq + 1);
+    const fileio::FileCheck check = fileio::CheckRegularFile(m.file);
+    if (!check.ok) {
+        error = m.file + ": " + check.reason;
+        return false;
+    }
     console::MessageFile file = console::ReadMessageFile(m.file);
     if (file.opened && file.verdict == console::WavVerdict::Accepted) {
-        m.dataBytes = file.header.dataSize;
+        const console::WavHeader& header = file.header;
+        if (header.dataInFile < header.dataSize && !options.allowShort) {
+            // The console would load it with zeros for the missing end.
+            error = m.file + ": cut short: data chunk says " + std::to_string(header.dataSize) +
+                    " bytes, file holds " + std::to_string(header.dataInFile) +
+                    " (--allow-short loads what is there)";
+            return false;
+        }
+        m.dataBytes = header.dataInFile;
         m.image = std::move(file.image);
         return true;
     }
-    if (!file.opened && !std::filesystem::exists(m.file)) {
-        error = m.file + ": no such file";
-        return false;
-    }
-    if (!convert) {
+    if (!options.convert) {
         error = m.file + ": refused: " +
                 (file.opened ? WavVerdictText(file.verdict) : std::string("cannot be opened")) +
                 " (--convert converts it)";
@@ -82,12 +93,13 @@ bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std:
 
 }  // namespace
 
-PreparedBatch PrepareMessages(const std::vector<std::string>& arguments, bool convert) {
+PreparedBatch PrepareMessages(const std::vector<std::string>& arguments,
+                              const PrepareOptions& options) {
     PreparedBatch batch;
     std::set<int> seen;
     for (const std::string& argument : arguments) {
         PreparedMessage m;
-        if (!Prepare(argument, convert, m, batch.error)) {
+        if (!Prepare(argument, options, m, batch.error)) {
             batch.messages.clear();
             return batch;
         }

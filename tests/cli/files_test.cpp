@@ -2,9 +2,12 @@
 // configuration's JSON form, and inputs it must refuse before sending anything.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
+
 #include <cstdlib>
 #include <ostream>
+#include <set>
 
 #include "audio_convert.h"
 #include "cli_run.h"
@@ -189,6 +192,14 @@ void PrintTo(const BadCase& row, std::ostream* out) {
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 std::string JsonWith(const std::string& from, const std::string& to) {
     std::string text = ConfigToJson(SampleRecord());
     const auto at = text.find(from);
@@ -212,6 +223,20 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     testing::WriteText(scratch.path("level.json"),
                        JsonWith("\"activeLevel\": 0", "\"activeLevel\": 2"));
     testing::WriteText(scratch.path("broken.json"), "{ \"messages\": [");
+    testing::WriteText(scratch.path("huge.json"), JsonWith("\"spare\": [", "\"spare\": [1e400, "));
+    testing::WriteText(scratch.path("twice.json"),
+                       JsonWith("{\"AD1\": ", "{\"AD1\": 1, \"AD1\": "));
+    // A message cut short: its "data" chunk says 40000 bytes, 20000 follow.
+    auto cut = testing_support::WavBytes(testing_support::Ramp(40000));
+    cut.resize(cut.size() - 20000);
+    testing_support::WriteFile(scratch.path("cut.wav"), cut);
+    std::error_code made;
+    std::filesystem::create_symlink(scratch.path("loop.wav"), scratch.path("loop.wav"), made);
+    ASSERT_FALSE(made) << made.message();
+    std::filesystem::create_directory(scratch.path("folder.wav"));
+    ASSERT_EQ(::mkfifo(scratch.path("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(scratch.path("fifo.klc").c_str(), 0600), 0);
+    const auto before = Listing(scratch.path(""));
     std::vector<std::string> args;
     for (const std::string& a : GetParam().args) {
         std::string arg = a;
@@ -226,6 +251,7 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     EXPECT_EQ(run.code, kExitUsage) << run.out << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Can't open"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(scratch.path("")), before) << "a file was written";
 }
 
 const std::string kNoPort = "/dev/talveno-no-such-port";
@@ -264,6 +290,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "Неверный формат файла ! (shorter than 200 bytes)"},
         BadCase{"ConvertMissing", {"convert", "@gone.flac", "@out.wav"}, "no such file"},
         BadCase{"UnknownCommand", {"flash"}, "A subcommand is required"},
+        BadCase{"JsonNumberTooLarge", {"config", "show", "@huge.json"}, "huge.json: not JSON"},
+        BadCase{"JsonNumberTooLargeConverted",
+                {"config", "convert", "@huge.json", "@out.klc"},
+                "huge.json: not JSON"},
+        BadCase{"JsonKeyTwice",
+                {"config", "write", "--port", kNoPort, "@twice.json"},
+                "key \"AD1\" is given twice"},
+        BadCase{"SymlinkLoop",
+                {"load", "--port", kNoPort, "1=@loop.wav"},
+                "loop.wav: Too many levels of symbolic links"},
+        BadCase{"SymlinkLoopConverted", {"convert", "@loop.wav", "@out.wav"}, "symbolic links"},
+        BadCase{"OverlongPath",
+                {"load", "--port", kNoPort, "1=@" + std::string(300, 'x') + ".wav"},
+                "File name too long"},
+        BadCase{"Folder",
+                {"load", "--port", kNoPort, "1=@folder.wav"},
+                "folder.wav: a directory, not a regular file"},
+        BadCase{"Fifo",
+                {"load", "--port", kNoPort, "1=@fifo.wav"},
+                "fifo.wav: a FIFO (named pipe), not a regular file"},
+        BadCase{"FifoConfig", {"config", "show", "@fifo.klc"}, "fifo.klc: a FIFO"},
+        BadCase{"FifoConverted", {"convert", "@fifo.wav", "@out.wav"}, "fifo.wav: a FIFO"},
+        BadCase{"CutShort",
+                {"load", "--port", kNoPort, "1=@cut.wav"},
+                "cut.wav: cut short: data chunk says 40000 bytes, file holds 20000"},
         BadCase{"LoadWithoutPort", {"load", "1=@ok.wav"}, "--port is required"}),
     [](const auto& info) { return info.param.name; });
 
