@@ -1,11 +1,15 @@
 #include "cli_app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "audio_convert.h"
@@ -18,6 +22,7 @@
 #include "output.h"
 #include "port_failure_text.h"
 #include "port_list.h"
+#include "regular_file_check.h"
 
 namespace talveno::cli {
 
@@ -31,18 +36,30 @@ struct Context {
     Output& output;
     const RunSettings& settings;
     std::unique_ptr<Trace> trace;
+    bool json = false;  // results as JSON objects, one per line
 };
 
 // Runs `work` for every port, one thread each when there are several, and
 // gives the worst exit code.
+using Json = nlohmann::ordered_json;
+
+// Runs `work` for every port, one thread each when there are several, and
+// gives the worst exit code. `failed` reports a port that did not open.
 int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
-                const std::function<int(DeviceExchange&, PortOutput&)>& work) {
+                const std::function<int(DeviceExchange&, PortOutput&)>& work,
+                const std::function<void(PortOutput&, const std::string&)>& failed = {}) {
     const bool several = ports.size() > 1;
     const auto serve = [&](const std::string& port) {
-        PortOutput out(ctx.output, port, several);
+        PortOutput out(ctx.output, port, several, ctx.json);
         SerialLine line(port);
         if (!line.open()) {
-            out.errorLine(line.error() + ": " + console::PortFailureText(line.errorDetail()));
+            // The console's text names the port itself.
+            const std::string why =
+                line.error() + ": " + console::PortFailureText(line.errorDetail());
+            ctx.output.errorLine(why);
+            if (failed) {
+                failed(out, why);
+            }
             return kExitDevice;
         }
         if (ctx.settings.lineTimedBaud != 0) {
@@ -70,11 +87,55 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
     return worst;
 }
 
+// "status: Устройство не отвечает!": the request, then why it failed.
 std::string NoAnswerText(const DeviceExchange& session, RequestKind kind, RequestResult result) {
+    const std::string request(CommandName(protocol::SpecOf(kind).command));
     if (result == RequestResult::LineFailed) {
-        return session.lineError();
+        return request + ": " + session.lineError();
     }
-    return std::string(protocol::SpecOf(kind).noAnswer);
+    return request + ": " + std::string(protocol::SpecOf(kind).noAnswer);
+}
+
+// A result object: port first, then the fields of `fields`.
+void Record(PortOutput& out, Json fields) {
+    Json record = {{"port", out.port()}};
+    for (auto& [key, value] : fields.items()) {
+        record[key] = std::move(value);
+    }
+    out.record(record.dump());
+}
+
+// A port that did not open, as a result object when results are JSON.
+std::function<void(PortOutput&, const std::string&)> FailedRecord(const Context& ctx) {
+    if (!ctx.json) {
+        return {};
+    }
+    return [](PortOutput& out, const std::string& why) {
+        Record(out, {{"result", "failed"}, {"error", why}});
+    };
+}
+
+// --dry-run: the files were checked; the port opens and the device answers.
+int DryRun(Context& ctx, const std::vector<std::string>& ports) {
+    return ForEachPort(
+        ctx, ports,
+        [&](DeviceExchange& session, PortOutput& out) {
+            const StatusReply reply = ReadDeviceStatus(session);
+            if (reply.result != RequestResult::Replied) {
+                const std::string why = NoAnswerText(session, RequestKind::Status, reply.result);
+                out.errorLine(why);
+                if (out.json()) {
+                    Record(out, {{"result", "failed"}, {"error", why}});
+                }
+                return kExitDevice;
+            }
+            out.line("ready: the device answers (dry run, nothing written)");
+            if (out.json()) {
+                Record(out, {{"result", "ready"}});
+            }
+            return kExitOk;
+        },
+        FailedRecord(ctx));
 }
 
 void EmitLines(PortOutput& out, const std::string& text) {
@@ -89,21 +150,39 @@ void EmitLines(PortOutput& out, const std::string& text) {
     }
 }
 
-int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool watch) {
+int Status(Context& ctx, const std::vector<std::string>& ports, bool watch) {
     auto& stop = InterruptFlag();
-    const bool redraw = watch && ctx.output.terminal() && ports.size() == 1 && !json;
-    return ForEachPort(ctx, ports, [&](DeviceExchange& session, PortOutput& out) {
+    const bool redraw = watch && ctx.output.terminal() && ports.size() == 1 && !ctx.json;
+    const auto work = [&](DeviceExchange& session, PortOutput& out) {
+        bool answering = true;
         for (;;) {
             const auto next = std::chrono::steady_clock::now() + kWatchPeriod;
             const StatusReply reply = ReadDeviceStatus(session);
-            if (reply.result != RequestResult::Replied) {
-                out.errorLine(NoAnswerText(session, RequestKind::Status, reply.result));
-                return kExitDevice;
+            if (reply.result == RequestResult::Replied) {
+                if (redraw) {
+                    ctx.output.out() << "\033[H\033[2J";
+                }
+                if (out.json()) {
+                    out.record(StatusJson(out.port(), reply.block));
+                } else {
+                    EmitLines(out, StatusText(reply.block));
+                }
+                answering = true;
+            } else {
+                const std::string why = NoAnswerText(session, RequestKind::Status, reply.result);
+                // Silence is shown and watched through, as the console does;
+                // a port that is gone ends the watch.
+                if (answering || !watch) {
+                    out.errorLine(why);
+                }
+                if (out.json()) {
+                    Record(out, {{"answering", false}, {"error", why}});
+                }
+                answering = false;
+                if (!watch || reply.result == RequestResult::LineFailed) {
+                    return kExitDevice;
+                }
             }
-            if (redraw) {
-                ctx.output.out() << "\033[H\033[2J";
-            }
-            EmitLines(out, json ? StatusJson(reply.block) : StatusText(reply.block));
             if (!watch) {
                 return kExitOk;
             }
@@ -117,21 +196,55 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool json, bool 
                 return InterruptedExitCode();
             }
         }
-    });
+    };
+    return ForEachPort(ctx, ports, work, FailedRecord(ctx));
 }
 
 int Load(Context& ctx, const std::vector<std::string>& ports,
-         const std::vector<std::string>& messages, bool convert) {
-    if (convert && !audio::AudioConversionAvailable()) {
+         const std::vector<std::string>& messages, const PrepareOptions& prepare, bool dryRun) {
+    if (prepare.convert && !audio::AudioConversionAvailable()) {
         ctx.output.errorLine("--convert: audio conversion is not part of this build");
         return kExitUsage;
     }
-    const PreparedBatch batch = PrepareMessages(messages, convert);
+    const PreparedBatch batch = PrepareMessages(messages, prepare);
     if (!batch.ok) {
         ctx.output.errorLine(batch.error);
         return kExitUsage;
     }
-    return ForEachPort(ctx, ports, [&](DeviceExchange& session, PortOutput& out) {
+    if (dryRun) {
+        return DryRun(ctx, ports);
+    }
+    // One result object per message, also for those never reached.
+    const auto records = [&](PortOutput& out, const LoadOutcome* outcome,
+                             const std::string& portFailure) {
+        for (const PreparedMessage& m : batch.messages) {
+            Json fields = {{"message", m.number}, {"file", m.file}, {"bytes", m.dataBytes}};
+            const MessageResult* r = nullptr;
+            if (outcome != nullptr) {
+                for (const MessageResult& each : outcome->messages) {
+                    r = each.number == m.number ? &each : r;
+                }
+            }
+            if (r != nullptr) {
+                fields["seconds"] = r->seconds;
+                fields["result"] = r->loaded ? "loaded" : "failed";
+                fields["error"] = r->failure;
+            } else {
+                fields["seconds"] = 0;
+                fields["result"] = "not loaded";
+                fields["error"] = outcome == nullptr          ? portFailure
+                                  : !outcome->failure.empty() ? outcome->failure
+                                  : outcome->interrupted      ? std::string("interrupted")
+                                                              : std::string();
+            }
+            Record(out, std::move(fields));
+        }
+    };
+    std::function<void(PortOutput&, const std::string&)> failed;
+    if (ctx.json) {
+        failed = [&](PortOutput& out, const std::string& why) { records(out, nullptr, why); };
+    }
+    const auto work = [&](DeviceExchange& session, PortOutput& out) {
         const LoadOutcome outcome = LoadMessages(session, batch.messages, out, InterruptFlag());
         int loaded = 0;
         for (const MessageResult& r : outcome.messages) {
@@ -139,8 +252,12 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
         }
         out.line(std::to_string(loaded) + " of " + std::to_string(batch.messages.size()) +
                  " messages loaded" + (outcome.interrupted ? ", interrupted" : ""));
+        if (out.json()) {
+            records(out, &outcome, {});
+        }
         return outcome.exitCode;
-    });
+    };
+    return ForEachPort(ctx, ports, work, failed);
 }
 
 int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
@@ -164,34 +281,59 @@ int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
     });
 }
 
-int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::string& file) {
+int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
+                bool dryRun) {
     const RecordRead read = ReadRecordFile(file);
     if (!read.ok) {
         ctx.output.errorLine(read.error);
         return kExitUsage;
     }
+    if (dryRun) {
+        return DryRun(ctx, ports);
+    }
     const console::ConfigRecord wanted = RecordToWrite(read.record);
-    return ForEachPort(ctx, ports, [&](DeviceExchange& session, PortOutput& out) {
+    const auto result = [&](PortOutput& out, double seconds, const std::string& error) {
+        if (out.json()) {
+            Record(out, {{"file", file},
+                         {"bytes", wanted.size()},
+                         {"seconds", seconds},
+                         {"result", error.empty() ? "written and verified" : "failed"},
+                         {"error", error}});
+        }
+    };
+    const auto work = [&](DeviceExchange& session, PortOutput& out) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto fail = [&](const std::string& why) {
+            out.errorLine(why);
+            result(out,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   why);
+            return kExitDevice;
+        };
         const RequestResult written = WriteDeviceConfig(session, read.record);
         if (written != RequestResult::Replied) {
-            out.errorLine("write: " + NoAnswerText(session, RequestKind::ConfigWrite, written));
-            return kExitDevice;
+            return fail(NoAnswerText(session, RequestKind::ConfigWrite, written));
         }
         const RecordReply back = ReadDeviceConfig(session);
         if (back.result != RequestResult::Replied) {
-            out.errorLine("read back: " +
-                          NoAnswerText(session, RequestKind::ConfigRead, back.result));
-            return kExitDevice;
+            return fail("read back: " +
+                        NoAnswerText(session, RequestKind::ConfigRead, back.result));
         }
         const std::string differences = RecordDifferences(wanted, back.record);
         if (!differences.empty()) {
-            out.errorLine("verify FAILED: the device holds another record");
             EmitLines(out, differences);
-            return kExitDevice;
+            return fail("verify FAILED: the device holds another record");
         }
         out.line("configuration written and verified");
+        result(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+               {});
         return kExitOk;
-    });
+    };
+    std::function<void(PortOutput&, const std::string&)> failed;
+    if (ctx.json) {
+        failed = [&](PortOutput& out, const std::string& why) { result(out, 0, why); };
+    }
+    return ForEachPort(ctx, ports, work, failed);
 }
 
 int ConfigShow(Context& ctx, const std::string& file) {
@@ -225,8 +367,10 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         ctx.output.errorLine("convert: audio conversion is not part of this build");
         return kExitUsage;
     }
-    if (!std::filesystem::exists(in)) {
-        ctx.output.errorLine(in + ": no such file");
+    // The conversion opens the file itself; a FIFO would block it there.
+    const fileio::FileCheck check = fileio::CheckRegularFile(in);
+    if (!check.ok) {
+        ctx.output.errorLine(in + ": " + check.reason);
         return kExitUsage;
     }
     const audio::ConvertedSound sound = audio::ConvertSound(in, options);
@@ -259,6 +403,56 @@ int Ports(Context& ctx, bool json) {
     return kExitOk;
 }
 
+// The name of a command that is not one, as "config frobnicate"; empty when
+// every command word is known. Options are passed over: the commands take
+// their words before their options.
+std::string UnknownCommand(CLI::App& app, const std::vector<std::string>& arguments) {
+    CLI::App* level = &app;
+    std::string path;
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with("-")) {
+            continue;
+        }
+        const auto commands = level->get_subcommands([](CLI::App*) { return true; });
+        if (commands.empty()) {
+            return {};
+        }
+        const auto known = std::find_if(commands.begin(), commands.end(),
+                                        [&](CLI::App* c) { return c->get_name() == argument; });
+        if (known == commands.end()) {
+            return path + argument;
+        }
+        level = *known;
+        path += argument + " ";
+    }
+    return {};
+}
+
+// The ports to serve: those given with --port, else the one in TALVENO_PORT.
+// Empty when they are unusable; `error` then tells why.
+std::vector<std::string> PortsToServe(std::vector<std::string> given, std::string& error) {
+    if (given.empty()) {
+        const char* fromEnvironment = std::getenv("TALVENO_PORT");
+        if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+            error = "--port is required (or set TALVENO_PORT)";
+            return {};
+        }
+        given.emplace_back(fromEnvironment);
+    }
+    std::set<std::string> seen;
+    for (const std::string& port : given) {
+        if (port.empty()) {
+            error = "--port: an empty port name";
+            return {};
+        }
+        if (!seen.insert(port).second) {
+            error = "--port " + port + ": given twice";
+            return {};
+        }
+    }
+    return given;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -272,6 +466,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     app.fallthrough();
     bool trace = false;
     app.add_flag("--trace", trace, "every frame in and out to standard error, in hex");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "no progress on standard error");
+    constexpr const char* kPortHelp =
+        "serial port; may be given several times (default: TALVENO_PORT)";
 
     auto* portsCmd = app.add_subcommand("ports", "the serial ports the system knows");
     bool portsJson = false;
@@ -279,37 +477,45 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
     auto* statusCmd = app.add_subcommand("status", "the 15 inputs and the two analog readings");
     std::vector<std::string> statusPorts;
-    bool statusJson = false;
+    bool json = false;
     bool watch = false;
-    statusCmd->add_option("--port", statusPorts, "serial port; may be given several times")
-        ->required()
-        ->allow_extra_args(false);
-    statusCmd->add_flag("--json", statusJson, "as JSON, one object per reading");
-    statusCmd->add_flag("--watch", watch, "refresh about every 300 ms until Ctrl+C");
+    statusCmd->add_option("--port", statusPorts, kPortHelp)->allow_extra_args(false);
+    statusCmd->add_flag("--json", json, "as JSON, one object per reading and port");
+    statusCmd->add_flag("--watch", watch,
+                        "refresh about every 300 ms until Ctrl+C or the port is gone");
 
     auto* loadCmd = app.add_subcommand("load", "load voice messages into the device FLASH");
     std::vector<std::string> loadPorts;
     std::vector<std::string> messages;
-    bool convert = false;
-    loadCmd->add_option("--port", loadPorts, "serial port; may be given several times")
-        ->required()
-        ->allow_extra_args(false);
+    PrepareOptions prepare;
+    bool dryRun = false;
+    loadCmd->add_option("--port", loadPorts, kPortHelp)->allow_extra_args(false);
+    loadCmd->add_flag("--json", json, "results as JSON, one object per port and message");
+    loadCmd->add_flag("--dry-run", dryRun,
+                      "check the files, open the ports and ask each device's status; write "
+                      "nothing");
     loadCmd->add_option("messages", messages, "N=FILE, N = 0..14")->required();
-    loadCmd->add_flag("--convert", convert, "convert files the device would not take");
+    loadCmd->add_flag("--convert", prepare.convert, "convert files the device would not take");
+    loadCmd->add_flag("--allow-short", prepare.allowShort,
+                      "load a WAV file cut short with the data it holds");
 
     auto* configCmd = app.add_subcommand("config", "the configuration record");
     configCmd->require_subcommand(1);
     auto* readCmd = configCmd->add_subcommand("read", "read the device's record");
-    std::string readPort;
+    std::vector<std::string> readPort;
     std::string readFile;
-    readCmd->add_option("--port", readPort, "serial port")->required();
+    readCmd->add_option("--port", readPort, "serial port (default: TALVENO_PORT)")
+        ->expected(1)
+        ->allow_extra_args(false);
     readCmd->add_option("-o,--output", readFile, "write a .klc or .json file");
     auto* writeCmd = configCmd->add_subcommand("write", "write a record and verify it");
     std::vector<std::string> writePorts;
     std::string writeFile;
-    writeCmd->add_option("--port", writePorts, "serial port; may be given several times")
-        ->required()
-        ->allow_extra_args(false);
+    writeCmd->add_option("--port", writePorts, kPortHelp)->allow_extra_args(false);
+    writeCmd->add_flag("--json", json, "results as JSON, one object per port");
+    writeCmd->add_flag("--dry-run", dryRun,
+                       "check the file, open the ports and ask each device's status; write "
+                       "nothing");
     writeCmd->add_option("file", writeFile, ".klc or .json file")->required();
     auto* showCmd = configCmd->add_subcommand("show", "print a .klc or .json file");
     std::string showFile;
@@ -330,6 +536,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     convertCmd->add_flag("--normalize", convertOptions.normalize, "loudest sample to full scale");
     convertCmd->add_flag("--trim", convertOptions.trim, "cut a longer sound to 4.09 s");
 
+    const std::string unknown = UnknownCommand(app, arguments);
+    if (!unknown.empty()) {
+        err << "unknown command '" << unknown << "' (talveno-cli --help lists the commands)\n";
+        return kExitUsage;
+    }
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
@@ -338,25 +549,38 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         return code == 0 ? kExitOk : kExitUsage;
     }
 
-    Output output(out, err, settings.terminal);
-    Context ctx{output, settings, nullptr};
+    Output output(out, err, {settings.terminal, settings.progressTerminal, quiet});
+    Context ctx{output, settings, nullptr, json};
     if (trace) {
         ctx.trace = std::make_unique<Trace>(output, std::chrono::steady_clock::now());
     }
+    // Every command that speaks to devices takes its ports the same way.
+    const auto ports = [&](const std::vector<std::string>& given) {
+        std::string error;
+        std::vector<std::string> chosen = PortsToServe(given, error);
+        if (chosen.empty()) {
+            output.errorLine(error);
+        }
+        return chosen;
+    };
     if (portsCmd->parsed()) {
         return Ports(ctx, portsJson);
     }
     if (statusCmd->parsed()) {
-        return Status(ctx, statusPorts, statusJson, watch);
+        const auto chosen = ports(statusPorts);
+        return chosen.empty() ? kExitUsage : Status(ctx, chosen, watch);
     }
     if (loadCmd->parsed()) {
-        return Load(ctx, loadPorts, messages, convert);
+        const auto chosen = ports(loadPorts);
+        return chosen.empty() ? kExitUsage : Load(ctx, chosen, messages, prepare, dryRun);
     }
     if (readCmd->parsed()) {
-        return ConfigRead(ctx, readPort, readFile);
+        const auto chosen = ports(readPort);
+        return chosen.empty() ? kExitUsage : ConfigRead(ctx, chosen.front(), readFile);
     }
     if (writeCmd->parsed()) {
-        return ConfigWrite(ctx, writePorts, writeFile);
+        const auto chosen = ports(writePorts);
+        return chosen.empty() ? kExitUsage : ConfigWrite(ctx, chosen, writeFile, dryRun);
     }
     if (showCmd->parsed()) {
         return ConfigShow(ctx, showFile);

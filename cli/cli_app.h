@@ -10,7 +10,8 @@
 namespace talveno::cli {
 
 struct RunSettings {
-    bool terminal = false;  // standard output is a terminal
+    bool terminal = false;          // standard output is a terminal
+    bool progressTerminal = false;  // standard error is a terminal
     // Makes each port's drain wait for the line time of the bytes at this
     // rate, as a real UART's does; for pseudo-terminals in tests and
     // benchmarks (0: off).

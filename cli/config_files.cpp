@@ -11,6 +11,7 @@
 #include "atomic_file.h"
 #include "config_file.h"
 #include "config_json.h"
+#include "regular_file_check.h"
 
 namespace talveno::cli {
 
@@ -48,6 +49,11 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) {
         result.error = path.string() + ": not a .klc or .json file";
+        return result;
+    }
+    const fileio::FileCheck check = fileio::CheckRegularFile(path);
+    if (!check.ok) {
+        result.error = path.string() + ": " + check.reason;
         return result;
     }
     if (kind == Kind::Klc) {

@@ -1,9 +1,11 @@
 #include "config_json.h"
 
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace talveno::cli {
 
@@ -116,6 +118,32 @@ ConfigRecord Decode(const json& root) {
     return converted.record;
 }
 
+// The parser keeps the last of two equal keys; a file that gives a field
+// twice says two things, so it is refused instead.
+json::parser_callback_t RefuseDuplicatedKeys() {
+    auto keys = std::make_shared<std::vector<std::set<std::string>>>();
+    return [keys](int /*depth*/, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                keys->emplace_back();
+                break;
+            case json::parse_event_t::object_end:
+                keys->pop_back();
+                break;
+            case json::parse_event_t::key: {
+                const auto& key = parsed.get_ref<const std::string&>();
+                if (!keys->empty() && !keys->back().insert(key).second) {
+                    throw Bad{"key \"" + key + "\" is given twice"};
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 std::string ConfigToJson(const ConfigRecord& record) {
@@ -151,9 +179,13 @@ JsonConversion JsonToConfig(const std::string& text) {
     JsonConversion result;
     json root;
     try {
-        root = json::parse(text);
+        root = json::parse(text, RefuseDuplicatedKeys());
+    } catch (const Bad& bad) {
+        result.error = bad.error;
+        return result;
     } catch (const json::exception& e) {
-        // parse_error, and out_of_range for a number past a double's range.
+        // Every kind: a number too large for a double (1e400) is an
+        // out_of_range, not a parse_error.
         result.error = std::string("not JSON: ") + e.what();
         return result;
     }
@@ -162,6 +194,8 @@ JsonConversion JsonToConfig(const std::string& text) {
         result.ok = true;
     } catch (const Bad& bad) {
         result.error = bad.error.starts_with(".") ? bad.error.substr(1) : bad.error;
+    } catch (const json::exception& e) {
+        result.error = std::string("not a configuration: ") + e.what();
     }
     return result;
 }

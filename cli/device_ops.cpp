@@ -64,7 +64,7 @@ std::string StatusText(const console::StatusBlock& block) {
     return text;
 }
 
-std::string StatusJson(const console::StatusBlock& block) {
+std::string StatusJson(const std::string& port, const console::StatusBlock& block) {
     nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < console::kInputCount; ++i) {
         const console::InputReading r = console::ReadInput(block, i);
@@ -75,6 +75,8 @@ std::string StatusJson(const console::StatusBlock& block) {
                           {"enabled", r.enabled}});
     }
     const nlohmann::ordered_json root = {
+        {"port", port},
+        {"answering", true},
         {"inputs", inputs},
         {"analog",
          {{"AD1", block[console::kAnalog1Offset]}, {"AD2", block[console::kAnalog2Offset]}}}};

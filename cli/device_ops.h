@@ -38,7 +38,8 @@ struct StatusReply {
 
 // The 15 inputs and the two analog readings, one line each.
 [[nodiscard]] std::string StatusText(const console::StatusBlock& block);
-[[nodiscard]] std::string StatusJson(const console::StatusBlock& block);
+// The same as one JSON object on one line, naming its port.
+[[nodiscard]] std::string StatusJson(const std::string& port, const console::StatusBlock& block);
 
 // The byte offsets where two records differ, as "byte 5: 0x01 -> 0x02" lines.
 [[nodiscard]] std::string RecordDifferences(const console::ConfigRecord& wanted,

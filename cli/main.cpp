@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     talveno::cli::RunSettings settings;
     settings.terminal = talveno::cli::StdoutIsTerminal();
+    settings.progressTerminal = talveno::cli::StderrIsTerminal();
     return talveno::cli::RunCli(arguments, std::cout, std::cerr, settings);
 }

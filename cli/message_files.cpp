@@ -4,6 +4,7 @@
 
 #include "audio_convert.h"
 #include "int_text.h"
+#include "regular_file_check.h"
 
 namespace talveno::cli {
 
@@ -51,7 +52,8 @@ MessageArgument ParseMessageArgument(const std::string& argument) {
 
 namespace {
 
-bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std::string& error) {
+bool Prepare(const std::string& argument, const PrepareOptions& options, PreparedMessage& m,
+             std::string& error) {
     MessageArgument parsed = ParseMessageArgument(argument);
     if (!parsed.ok) {
         error = std::move(parsed.error);
@@ -59,17 +61,26 @@ bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std:
     }
     m.number = parsed.number;
     m.file = std::move(parsed.file);
+    const fileio::FileCheck check = fileio::CheckRegularFile(m.file);
+    if (!check.ok) {
+        error = m.file + ": " + check.reason;
+        return false;
+    }
     console::MessageFile file = console::ReadMessageFile(m.file);
     if (file.opened && file.verdict == console::WavVerdict::Accepted) {
-        m.dataBytes = file.header.dataSize;
+        const console::WavHeader& header = file.header;
+        if (header.dataInFile < header.dataSize && !options.allowShort) {
+            // The console would load it with zeros for the missing end.
+            error = m.file + ": cut short: data chunk says " + std::to_string(header.dataSize) +
+                    " bytes, file holds " + std::to_string(header.dataInFile) +
+                    " (--allow-short loads what is there)";
+            return false;
+        }
+        m.dataBytes = header.dataInFile;
         m.image = std::move(file.image);
         return true;
     }
-    if (!file.opened && !std::filesystem::exists(m.file)) {
-        error = m.file + ": no such file";
-        return false;
-    }
-    if (!convert) {
+    if (!options.convert) {
         error = m.file + ": refused: " +
                 (file.opened ? WavVerdictText(file.verdict) : std::string("cannot be opened")) +
                 " (--convert converts it)";
@@ -95,12 +106,13 @@ bool Prepare(const std::string& argument, bool convert, PreparedMessage& m, std:
 
 }  // namespace
 
-PreparedBatch PrepareMessages(const std::vector<std::string>& arguments, bool convert) {
+PreparedBatch PrepareMessages(const std::vector<std::string>& arguments,
+                              const PrepareOptions& options) {
     PreparedBatch batch;
     std::set<int> seen;
     for (const std::string& argument : arguments) {
         PreparedMessage m;
-        if (!Prepare(argument, convert, m, batch.error)) {
+        if (!Prepare(argument, options, m, batch.error)) {
             batch.messages.clear();
             return batch;
         }

@@ -25,11 +25,19 @@ struct MessageArgument {
 };
 [[nodiscard]] MessageArgument ParseMessageArgument(const std::string& argument);
 
-// Every argument must be N=FILE with N = 0..14, each N at most once. A file
-// the console would refuse is refused with its reason, unless `convert`: then
-// it is converted (any sound the audio library reads) as `convert` does.
+struct PrepareOptions {
+    // A file the console would refuse is converted (any sound the audio
+    // library reads) as the convert command does, instead of refused.
+    bool convert = false;
+    // A file cut short (its "data" chunk gives more bytes than follow) loads
+    // the bytes it holds instead of being refused.
+    bool allowShort = false;
+};
+
+// Every argument must be N=FILE with N = 0..14, each N at most once, FILE a
+// regular file. A file the console would refuse is refused with its reason.
 [[nodiscard]] PreparedBatch PrepareMessages(const std::vector<std::string>& arguments,
-                                            bool convert);
+                                            const PrepareOptions& options);
 
 // Why the console refuses a message file.
 [[nodiscard]] std::string WavVerdictText(console::WavVerdict verdict);

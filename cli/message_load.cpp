@@ -79,6 +79,7 @@ public:
     }
     void startRow(int n) override {
         current_ = row(n);
+        rowsStarted_ = true;
         failure_.clear();
         pages_ = 0;
         rowStart_ = Clock::now();
@@ -86,11 +87,12 @@ public:
     }
     void finishRow(int n, bool loaded) override {
         const PreparedMessage& m = *row(n);
-        MessageResult result{n, loaded, pages_, {}};
+        const auto took = Clock::now() - rowStart_;
+        MessageResult result{
+            n, loaded, pages_, m.dataBytes, std::chrono::duration<double>(took).count(), {}};
         if (loaded) {
             out_.line("message " + Two(n) + " " + m.file + ": loaded, " +
-                      std::to_string(m.dataBytes) + " data bytes, " +
-                      Seconds(Clock::now() - rowStart_));
+                      std::to_string(m.dataBytes) + " data bytes, " + Seconds(took));
         } else {
             result.failure =
                 failure_.empty() ? "interrupted after page " + std::to_string(pages_) : failure_;
@@ -134,14 +136,21 @@ public:
         }
         if (current_ != nullptr) {
             failure_ = pages_ > 0 || text == SpecText(RequestKind::PageWrite)
-                           ? line + " (page " + std::to_string(pages_) + ")"
-                           : line;
+                           ? Named(RequestKind::PageWrite, "") + line + " (page " +
+                                 std::to_string(pages_) + ")"
+                           : Named(RequestKind::SectorErase, "") + line;
         } else {
-            out_.errorLine(line);
+            // Flash mode in comes before the first message, out after the last.
+            failure_ = (rowsStarted_ ? Named(RequestKind::FlashModeOut, " out")
+                                     : Named(RequestKind::FlashModeIn, " in")) +
+                       line;
+            batchFailure_ = failure_;
+            out_.errorLine(failure_);
         }
     }
 
     [[nodiscard]] const std::vector<MessageResult>& results() const { return results_; }
+    [[nodiscard]] const std::string& batchFailure() const { return batchFailure_; }
 
 private:
     [[nodiscard]] const PreparedMessage* row(int n) const {
@@ -152,6 +161,11 @@ private:
         const auto last = text.find_last_not_of(" -");
         return first == std::string_view::npos ? std::string()
                                                : std::string(text.substr(first, last - first + 1));
+    }
+    // "page write: ", the request's name before its failure.
+    static std::string Named(RequestKind kind, std::string_view suffix) {
+        return std::string(CommandName(protocol::SpecOf(kind).command)) + std::string(suffix) +
+               ": ";
     }
     static std::string SpecText(RequestKind kind) {
         return std::string(protocol::SpecOf(kind).noAnswer);
@@ -179,6 +193,8 @@ private:
     std::array<const PreparedMessage*, console::kMessageCount> rows_{};
     const PreparedMessage* current_ = nullptr;
     std::string failure_;
+    std::string batchFailure_;
+    bool rowsStarted_ = false;
     int pages_ = 0;
     Clock::time_point rowStart_;
     Clock::time_point pagesStart_;
@@ -201,6 +217,7 @@ LoadOutcome LoadMessages(DeviceExchange& exchange, std::span<const PreparedMessa
     outcome.lineFailed = batch.lineLost();
     outcome.interrupted = batch.stopped();
     outcome.messages = terminal.results();
+    outcome.failure = terminal.batchFailure();
     bool allLoaded = outcome.messages.size() == messages.size();
     for (const MessageResult& r : outcome.messages) {
         allLoaded = allLoaded && r.loaded;

@@ -30,7 +30,9 @@ struct MessageResult {
     int number = 0;
     bool loaded = false;
     int pagesAcked = 0;
-    std::string failure;  // the console's text when not loaded
+    std::uint32_t dataBytes = 0;
+    double seconds = 0;
+    std::string failure;  // the request and the console's text when not loaded
 };
 
 struct LoadOutcome {
@@ -39,6 +41,7 @@ struct LoadOutcome {
     bool interrupted = false;
     bool lineFailed = false;
     std::vector<MessageResult> messages;  // in the order they were loaded
+    std::string failure;  // flash mode in or out failed: the request and the console's text
     int exitCode = 0;
 };
 

@@ -6,12 +6,13 @@
 
 namespace talveno::cli {
 
-Output::Output(std::ostream& out, std::ostream& err, bool terminal)
-    : out_(out), err_(err), terminal_(terminal) {}
+Output::Output(std::ostream& out, std::ostream& err, OutputSettings settings)
+    : out_(out), err_(err), settings_(settings) {}
 
 void Output::endProgressLocked() {
     if (progressShown_) {
-        out_ << "\r\033[K";
+        err_ << "\r\033[K";
+        err_.flush();
         progressShown_ = false;
     }
 }
@@ -31,15 +32,19 @@ void Output::errorLine(std::string_view text) {
     err_.flush();
 }
 
-void Output::progress(std::string_view text, bool plain) {
+void Output::progress(std::string_view text, bool plain, bool rewrite) {
+    if (settings_.quiet) {
+        return;
+    }
     std::lock_guard lock(mutex_);
-    if (terminal_) {
-        out_ << "\r\033[K" << text;
+    if (settings_.progressTerminal && rewrite) {
+        err_ << "\r\033[K" << text;
         progressShown_ = true;
-        out_.flush();
+        err_.flush();
     } else if (plain) {
-        out_ << text << '\n';
-        out_.flush();
+        endProgressLocked();
+        err_ << text << '\n';
+        err_.flush();
     }
 }
 

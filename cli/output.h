@@ -12,18 +12,27 @@
 
 namespace talveno::cli {
 
+// Results go to standard output, progress and errors to standard error, so
+// a script that reads the results sees nothing else.
+struct OutputSettings {
+    bool terminal = false;          // standard output is a terminal
+    bool progressTerminal = false;  // standard error is: progress rewrites its line
+    bool quiet = false;             // no progress at all
+};
+
 class Output {
 public:
-    // `terminal`: `out` is a terminal, so progress may rewrite its line.
-    Output(std::ostream& out, std::ostream& err, bool terminal = false);
+    Output(std::ostream& out, std::ostream& err, OutputSettings settings = {});
 
     void line(std::string_view text);       // to standard output
     void errorLine(std::string_view text);  // to standard error
-    // A progress line: on a terminal it replaces the previous progress line,
-    // elsewhere it is written only when `plain` is set.
-    void progress(std::string_view text, bool plain);
+    // A progress line to standard error: on a terminal it replaces the
+    // previous progress line when `rewrite`, elsewhere it is written only
+    // when `plain` is set.
+    void progress(std::string_view text, bool plain, bool rewrite = true);
 
-    [[nodiscard]] bool terminal() const { return terminal_; }
+    [[nodiscard]] bool terminal() const { return settings_.terminal; }
+    [[nodiscard]] bool progressTerminal() const { return settings_.progressTerminal; }
     [[nodiscard]] std::ostream& out() { return out_; }
 
 private:
@@ -32,29 +41,42 @@ private:
     std::mutex mutex_;
     std::ostream& out_;
     std::ostream& err_;
-    bool terminal_;
+    OutputSettings settings_;
     bool progressShown_ = false;
 };
 
-// The lines of one port: prefixed with the port's name when several ports are
-// served at once.
+// The lines of one port. Errors always name the port; results and progress
+// name it when several ports are served at once. With `json` the results are
+// JSON objects only (record()), each naming its port itself.
 class PortOutput {
 public:
-    PortOutput(Output& output, std::string port, bool prefix)
-        : output_(output), prefix_(prefix ? port + ": " : std::string()), port_(std::move(port)) {}
+    PortOutput(Output& output, std::string port, bool several, bool json = false)
+        : output_(output),
+          prefix_(several ? port + ": " : std::string()),
+          port_(std::move(port)),
+          json_(json) {}
 
-    void line(std::string_view text) { output_.line(prefix_ + std::string(text)); }
-    void errorLine(std::string_view text) { output_.errorLine(prefix_ + std::string(text)); }
+    void line(std::string_view text) {
+        if (!json_) {
+            output_.line(prefix_ + std::string(text));
+        }
+    }
+    void errorLine(std::string_view text) {
+        output_.errorLine(port_.empty() ? std::string(text) : port_ + ": " + std::string(text));
+    }
+    // One JSON object, one line.
+    void record(std::string_view json) { output_.line(json); }
     // Several ports share one terminal: rewriting a line would mix their
     // progress, so each then gets plain lines.
     void progress(std::string_view text, bool plain) {
         if (prefix_.empty()) {
             output_.progress(text, plain);
         } else if (plain) {
-            output_.line(prefix_ + std::string(text));
+            output_.progress(prefix_ + std::string(text), plain, false);
         }
     }
-    [[nodiscard]] bool terminal() const { return output_.terminal() && prefix_.empty(); }
+    [[nodiscard]] bool terminal() const { return output_.progressTerminal() && prefix_.empty(); }
+    [[nodiscard]] bool json() const { return json_; }
     [[nodiscard]] const std::string& port() const { return port_; }
     [[nodiscard]] Output& output() { return output_; }
 
@@ -62,6 +84,7 @@ private:
     Output& output_;
     std::string prefix_;
     std::string port_;
+    bool json_;
 };
 
 // --trace: every frame in and out, in hex, with the milliseconds since the

@@ -9,4 +9,8 @@ bool StdoutIsTerminal() {
     return ::_isatty(::_fileno(stdout)) != 0;
 }
 
+bool StderrIsTerminal() {
+    return ::_isatty(::_fileno(stderr)) != 0;
+}
+
 }  // namespace talveno::cli

@@ -1,10 +1,11 @@
 #include "regular_file.h"
 
+#include "regular_file_check.h"
+
 namespace talveno::console {
 
 std::ifstream OpenRegularFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!fileio::CheckRegularFile(path).ok) {
         return {};
     }
     return std::ifstream(path, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "wav_message.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -25,26 +26,27 @@ bool IsId(std::span<const std::uint8_t> b, std::size_t at, const char (&id)[5]) 
     return std::equal(id, id + 4, b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// Reads `count` bytes at `at` of a file of `size` bytes; the caller keeps
-// within the size, so a shorter answer means the file changed meanwhile.
-using ReadAt = std::function<std::vector<std::uint8_t>(std::uint64_t at, std::size_t count)>;
+// Reads into `out` from `at` of a file of `size` bytes; how many bytes came.
+// The caller keeps within the size, so fewer means the file changed meanwhile.
+using ReadAt = std::function<std::size_t(std::uint64_t at, std::span<std::uint8_t> out)>;
 
 // The chunk walk over a file of `size` bytes, reading only chunk headers and
-// the "fmt " chunk's first 16 bytes.
+// the "fmt " chunk's first 16 bytes into fixed buffers.
 WavVerdict WalkChunks(std::uint64_t size, const ReadAt& read, WavHeader& header) {
     if (size < kRiffHeaderSize) {
         return WavVerdict::NotRiff;
     }
-    const auto riff = read(0, kRiffHeaderSize);
-    if (riff.size() < kRiffHeaderSize || !IsId(riff, 0, "RIFF") || !IsId(riff, 8, "WAVE")) {
+    std::array<std::uint8_t, kRiffHeaderSize> riff{};
+    if (read(0, riff) < kRiffHeaderSize || !IsId(riff, 0, "RIFF") || !IsId(riff, 8, "WAVE")) {
         return WavVerdict::NotRiff;
     }
     bool haveFormat = false;
     bool haveData = false;
     std::uint64_t at = kRiffHeaderSize;
+    std::array<std::uint8_t, kChunkHeaderSize> chunk{};
+    std::array<std::uint8_t, kFmtMinimumSize> fmt{};
     while (!(haveFormat && haveData) && at + kChunkHeaderSize <= size) {
-        const auto chunk = read(at, kChunkHeaderSize);
-        if (chunk.size() < kChunkHeaderSize) {
+        if (read(at, chunk) < kChunkHeaderSize) {
             break;
         }
         const std::uint32_t length = Le32(chunk, 4);
@@ -53,8 +55,7 @@ WavVerdict WalkChunks(std::uint64_t size, const ReadAt& read, WavHeader& header)
             if (length < kFmtMinimumSize || body + kFmtMinimumSize > size) {
                 return WavVerdict::NoFormatChunk;
             }
-            const auto fmt = read(body, kFmtMinimumSize);
-            if (fmt.size() < kFmtMinimumSize) {
+            if (read(body, fmt) < kFmtMinimumSize) {
                 return WavVerdict::NoFormatChunk;
             }
             header.channels = Le16(fmt, kFmtChannelsOffset);
@@ -64,6 +65,8 @@ WavVerdict WalkChunks(std::uint64_t size, const ReadAt& read, WavHeader& header)
         } else if (!haveData && IsId(chunk, 0, "data")) {
             header.dataSize = length;
             header.dataOffset = body;
+            header.dataInFile =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(length, size - body));
             haveData = true;
         }
         // A chunk of odd size is followed by one pad byte.
@@ -78,15 +81,29 @@ WavVerdict WalkChunks(std::uint64_t size, const ReadAt& read, WavHeader& header)
     return WavVerdict::Accepted;
 }
 
-// Reads up to `count` bytes from `at`; fewer when the file ends first.
-std::vector<std::uint8_t> ReadSome(std::ifstream& file, std::uint64_t at, std::size_t count) {
-    std::vector<std::uint8_t> bytes(count);
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(at));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(file.good() || file.eof() ? static_cast<std::size_t>(file.gcount()) : 0);
-    return bytes;
-}
+// Reads a file at any place; reading on from where the last read ended needs
+// no seek, so the stream's buffer serves a run of empty chunks.
+class FileReader {
+public:
+    explicit FileReader(std::ifstream& file) : file_(file) {}
+
+    std::size_t read(std::uint64_t at, std::span<std::uint8_t> out) {
+        if (at != position_) {
+            file_.clear();
+            file_.seekg(static_cast<std::streamoff>(at));
+        }
+        file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        const std::size_t got =
+            file_.good() || file_.eof() ? static_cast<std::size_t>(file_.gcount()) : 0;
+        position_ = got == out.size() ? at + got : kUnknown;
+        return got;
+    }
+
+private:
+    static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+    std::ifstream& file_;
+    std::uint64_t position_ = kUnknown;
+};
 
 MessageFile Judge(std::ifstream& file) {
     MessageFile result;
@@ -94,8 +111,9 @@ MessageFile Judge(std::ifstream& file) {
     file.seekg(0, std::ios::end);
     const std::streamoff end = file.tellg();
     const std::uint64_t size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    FileReader reader(file);
     result.verdict = WalkChunks(
-        size, [&](std::uint64_t at, std::size_t count) { return ReadSome(file, at, count); },
+        size, [&](std::uint64_t at, std::span<std::uint8_t> out) { return reader.read(at, out); },
         result.header);
     if (result.verdict == WavVerdict::Accepted) {
         result.verdict = JudgeWavHeader(result.header);
@@ -108,9 +126,9 @@ MessageFile Judge(std::ifstream& file) {
 WavVerdict ReadWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header) {
     return WalkChunks(
         bytes.size(),
-        [&](std::uint64_t at, std::size_t count) {
-            const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-            return std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(count));
+        [&](std::uint64_t at, std::span<std::uint8_t> out) {
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
+            return out.size();
         },
         header);
 }
@@ -149,8 +167,9 @@ MessageFile ReadMessageFile(const std::filesystem::path& path) {
         return result;
     }
     // The header passed, so the data size is within the sector.
-    const std::size_t want = std::min<std::size_t>(result.header.dataSize, kSectorSize);
-    const auto raw = ReadSome(file, result.header.dataOffset, want);
+    std::vector<std::uint8_t> raw(std::min<std::size_t>(result.header.dataInFile, kSectorSize));
+    FileReader reader(file);
+    raw.resize(reader.read(result.header.dataOffset, raw));
     result.image = BuildSectorImage(raw);
     return result;
 }

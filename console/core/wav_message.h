@@ -44,6 +44,8 @@ struct WavHeader {
     std::uint16_t bitsPerSample = 0;
     std::uint32_t dataSize = 0;    // as the "data" chunk gives it
     std::uint64_t dataOffset = 0;  // where its body begins in the file
+    // Of dataSize, the bytes the file holds: fewer when it was cut short.
+    std::uint32_t dataInFile = 0;
 };
 
 enum class WavVerdict {
@@ -59,7 +61,8 @@ enum class WavVerdict {
 
 // Walks the chunks of a whole file held in `bytes` for the four fields and
 // the data's place. Never reads past `bytes`; a chunk whose size runs past
-// the end ends the walk.
+// the end ends the walk. The walk reads only chunk headers and seeks over
+// their bodies, so a file of many empty chunks costs no more than reading it.
 [[nodiscard]] WavVerdict ReadWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header);
 
 // The acceptance rule, tested in this order: mono, at most 65532 data bytes,

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "cli_run.h"
 #include "config_file.h"
+#include "config_json.h"
 #include "link_frame.h"
 #include "simulator.h"
 #include "wav_files.h"
@@ -43,6 +47,20 @@ std::vector<std::uint8_t> ExpectedSector(const std::string& path) {
 int Count(const std::vector<devsim::LoggedRequest>& log, std::uint8_t command) {
     return static_cast<int>(
         std::count_if(log.begin(), log.end(), [&](const auto& r) { return r.command == command; }));
+}
+
+// Every line of `text` as a JSON object; a line that is none fails the test.
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto record = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_TRUE(record.is_object()) << "not a JSON object: " << line;
+        if (record.is_object()) {
+            records.push_back(record);
+        }
+    }
+    return records;
 }
 
 std::string Commands(const std::vector<devsim::LoggedRequest>& log) {
@@ -115,6 +133,65 @@ TEST(Load, LineTimedIntoTwoDevicesAtOnce) {
     EXPECT_NE(run.out.find(second.portPath() + ": 1 of 1 messages loaded"), std::string::npos);
     // 256 requests of 268 bytes cannot leave a 57600-baud line in less.
     EXPECT_GE(took, 11900ms);
+}
+
+// Results as JSON objects on standard output, one per port and message, and
+// nothing else there: progress goes to standard error.
+TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
+    Scratch scratch;
+    devsim::Simulator first;
+    devsim::Simulator second(WithFaults(devsim::DropReplies(link::CMD_FLASH_MODE, 0)));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::string a = MessageFile(scratch, "a.wav", 3000, 9);
+    const std::string b = MessageFile(scratch, "b.wav", 5000, 2);
+    const testing::RunResult run = RunIt({"load", "--port", first.portPath(), "--port",
+                                          second.portPath(), "--json", "3=" + a, "7=" + b});
+    EXPECT_EQ(run.code, kExitDevice);
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 4U) << run.out;
+    for (const auto& r : records) {
+        const bool good = r["port"] == first.portPath();
+        EXPECT_TRUE(good || r["port"] == second.portPath()) << r;
+        EXPECT_EQ(r["file"], r["message"] == 3 ? a : b) << r;
+        EXPECT_EQ(r["bytes"], r["message"] == 3 ? 3000 : 5000) << r;
+        EXPECT_EQ(r["result"], good ? "loaded" : "not loaded") << r;
+        EXPECT_TRUE(r["seconds"].is_number());
+        EXPECT_EQ(r["error"],
+                  good ? "" : "flash mode in:  [VUZIR_EVARI IN]  Устройство не отвечает!")
+            << r;
+    }
+    EXPECT_EQ(first.sector(7), ExpectedSector(b));
+    EXPECT_NE(run.err.find(second.portPath() + ": flash mode in: "), std::string::npos) << run.err;
+}
+
+// --dry-run checks the station: files, ports, devices; nothing is written.
+TEST(Load, DryRunAsksTheStatusAndWritesNothing) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const auto before = sim.sector(4);
+    const std::string a = MessageFile(scratch, "a.wav", 3000, 9);
+    ASSERT_EQ(::setenv("TALVENO_PORT", sim.portPath().c_str(), 1), 0);
+    const testing::RunResult load = RunIt({"load", "--dry-run", "--json", "4=" + a});
+    const auto held = sim.config();
+    console::ConfigRecord other{};
+    std::transform(held.begin(), held.end(), other.begin(), [](auto b) { return b ^ 0x5A; });
+    testing::WriteText(scratch.path("c.json"), ConfigToJson(other));
+    const testing::RunResult write =
+        RunIt({"config", "write", "--dry-run", "--port", sim.portPath(), scratch.path("c.json")});
+    ::unsetenv("TALVENO_PORT");
+    EXPECT_EQ(load.code, 0) << load.err;
+    const auto records = JsonLines(load.out);
+    ASSERT_EQ(records.size(), 1U) << load.out;
+    EXPECT_EQ(records[0]["port"], sim.portPath());
+    EXPECT_EQ(records[0]["result"], "ready");
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_NE(write.out.find("nothing written"), std::string::npos) << write.out;
+    const auto log = sim.requests();
+    EXPECT_EQ(Commands(log), "??") << "two status requests, nothing else";
+    EXPECT_EQ(Count(log, link::CMD_STATUS), 2);
+    EXPECT_EQ(sim.sector(4), before);
+    EXPECT_EQ(sim.config(), held);
 }
 
 // --- The device's faults --------------------------------------------------------
@@ -316,7 +393,7 @@ TEST(Config, WriteToTwoDevicesAtOnceAndNoAnswer) {
     EXPECT_NE(run.out.find(first.portPath() + ": configuration written and verified"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.err.find(second.portPath() + ": write: Устройство не отвечает!"),
+    EXPECT_NE(run.err.find(second.portPath() + ": config write: Устройство не отвечает!"),
               std::string::npos)
         << run.err;
 }
@@ -349,18 +426,56 @@ TEST(Status, WatchRefreshesUntilCtrlC) {
         {"status", "--port", first.portPath(), "--port", second.portPath(), "--watch", "--json"});
     interrupter.join();
     EXPECT_EQ(run.code, kExitInterrupted);
-    // About every 300 ms: three or four readings of each device in a second.
+    // About every 300 ms: three or four readings of each device in a second,
+    // each one JSON object on a line of its own, naming its port.
+    const auto records = JsonLines(run.out);
     for (const auto* sim : {&first, &second}) {
         const int readings = Count(sim->requests(), link::CMD_STATUS);
         EXPECT_GE(readings, 3);
         EXPECT_LE(readings, 5);
-        std::size_t lines = 0;
-        for (auto at = run.out.find(sim->portPath() + ": {"); at != std::string::npos;
-             at = run.out.find(sim->portPath() + ": {", at + 1)) {
-            ++lines;
-        }
-        EXPECT_EQ(lines, static_cast<std::size_t>(readings));
+        const auto lines = std::count_if(records.begin(), records.end(), [&](const auto& r) {
+            return r.value("port", "") == sim->portPath() && r.value("answering", false) &&
+                   r["inputs"].size() == 15;
+        });
+        EXPECT_EQ(lines, readings);
     }
+}
+
+// Silence is shown and watched through; the device is read again when it
+// answers again.
+TEST(Status, WatchGoesOnThroughSilence) {
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const auto statusRequests = [&] { return Count(sim.requests(), link::CMD_STATUS); };
+    const auto awaitRequests = [&](int n) {
+        while (statusRequests() < n) {
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    std::thread weather([&] {
+        awaitRequests(2);
+        sim.setFaults(devsim::DropReplies(link::CMD_STATUS, 0));
+        // One request unanswered (its whole wait), then answers again.
+        const int silentFrom = statusRequests();
+        awaitRequests(silentFrom + 1);
+        sim.setFaults({});
+        awaitRequests(silentFrom + 3);
+        InterruptFlag().store(true);
+    });
+    const testing::RunResult run = RunIt({"status", "--port", sim.portPath(), "--watch", "--json"});
+    weather.join();
+    InterruptFlag().store(false);
+    EXPECT_EQ(run.code, kExitInterrupted) << run.err;
+    const auto records = JsonLines(run.out);
+    const auto silent = std::find_if(records.begin(), records.end(),
+                                     [](const auto& r) { return !r.value("answering", true); });
+    ASSERT_NE(silent, records.end()) << run.out;
+    EXPECT_EQ((*silent)["error"], "status: Устройство не отвечает!");
+    EXPECT_TRUE(std::any_of(silent, records.end(),
+                            [](const auto& r) { return r.value("answering", false); }))
+        << "read again once it answers: " << run.out;
+    EXPECT_NE(run.err.find(sim.portPath() + ": status: Устройство не отвечает!"),
+              std::string::npos);
 }
 
 TEST(Status, NoDeviceGivesTheConsolesTextAndAPortWithoutDeviceItsReason) {
@@ -368,7 +483,10 @@ TEST(Status, NoDeviceGivesTheConsolesTextAndAPortWithoutDeviceItsReason) {
     ASSERT_TRUE(sim.ok());
     const testing::RunResult silent = RunIt({"status", "--port", sim.portPath()});
     EXPECT_EQ(silent.code, 1);
-    EXPECT_NE(silent.err.find("Устройство не отвечает!"), std::string::npos);
+    // The port and the request, also with one port.
+    EXPECT_NE(silent.err.find(sim.portPath() + ": status: Устройство не отвечает!"),
+              std::string::npos)
+        << silent.err;
     const testing::RunResult missing = RunIt({"status", "--port", "/dev/talveno-no-such-port"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("Can't open /dev/talveno-no-such-port: Порт не найден"),

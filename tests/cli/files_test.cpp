@@ -2,10 +2,13 @@
 // configuration's JSON form, and inputs it must refuse before sending anything.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <set>
 
 #include "audio_convert.h"
 #include "cli_run.h"
@@ -227,6 +230,14 @@ void PrintTo(const BadCase& row, std::ostream* out) {
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 std::string JsonWith(const std::string& from, const std::string& to) {
     std::string text = ConfigToJson(SampleRecord());
     const auto at = text.find(from);
@@ -250,9 +261,21 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     testing::WriteText(scratch.path("level.json"),
                        JsonWith("\"activeLevel\": 0", "\"activeLevel\": 2"));
     testing::WriteText(scratch.path("broken.json"), "{ \"messages\": [");
-    // Found by fuzz_config_json: the parser throws another kind of exception
-    // for a number too large for a double.
-    testing::WriteText(scratch.path("huge.json"), "{ \"messages\": [1e400] }");
+    // Found by fuzz_config_json: a number too large for a double.
+    testing::WriteText(scratch.path("huge.json"), JsonWith("\"spare\": [", "\"spare\": [1e400, "));
+    testing::WriteText(scratch.path("twice.json"),
+                       JsonWith("{\"AD1\": ", "{\"AD1\": 1, \"AD1\": "));
+    // A message cut short: its "data" chunk says 40000 bytes, 20000 follow.
+    auto cut = testing_support::WavBytes(testing_support::Ramp(40000));
+    cut.resize(cut.size() - 20000);
+    testing_support::WriteFile(scratch.path("cut.wav"), cut);
+    std::error_code made;
+    std::filesystem::create_symlink(scratch.path("loop.wav"), scratch.path("loop.wav"), made);
+    ASSERT_FALSE(made) << made.message();
+    std::filesystem::create_directory(scratch.path("folder.wav"));
+    ASSERT_EQ(::mkfifo(scratch.path("fifo.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(scratch.path("fifo.klc").c_str(), 0600), 0);
+    const auto before = Listing(scratch.path(""));
     std::vector<std::string> args;
     for (const std::string& a : GetParam().args) {
         std::string arg = a;
@@ -267,6 +290,7 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     EXPECT_EQ(run.code, kExitUsage) << run.out << run.err;
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Can't open"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(scratch.path("")), before) << "a file was written";
 }
 
 const std::string kNoPort = "/dev/talveno-no-such-port";
@@ -300,12 +324,43 @@ INSTANTIATE_TEST_SUITE_P(
                 {"config", "write", "--port", kNoPort, "@level.json"},
                 "inputs[0].activeLevel: must be an integer 0..1"},
         BadCase{"JsonBroken", {"config", "show", "@broken.json"}, "not JSON"},
-        BadCase{"JsonNumberTooLarge", {"config", "show", "@huge.json"}, "not JSON"},
         BadCase{"ShortKlc",
                 {"config", "write", "--port", kNoPort, "@short.klc"},
                 "Неверный формат файла ! (shorter than 200 bytes)"},
         BadCase{"ConvertMissing", {"convert", "@gone.flac", "@out.wav"}, "no such file"},
-        BadCase{"UnknownCommand", {"flash"}, "A subcommand is required"},
+        BadCase{"UnknownCommand", {"frobnicate"}, "unknown command 'frobnicate'"},
+        BadCase{"UnknownConfigCommand",
+                {"config", "frobnicate", "@ok.wav"},
+                "unknown command 'config frobnicate'"},
+        BadCase{"PortTwice",
+                {"load", "--port", kNoPort, "--port", kNoPort, "1=@ok.wav"},
+                "--port " + kNoPort + ": given twice"},
+        BadCase{"EmptyPort", {"status", "--port", ""}, "--port: an empty port name"},
+        BadCase{"JsonNumberTooLarge", {"config", "show", "@huge.json"}, "huge.json: not JSON"},
+        BadCase{"JsonNumberTooLargeConverted",
+                {"config", "convert", "@huge.json", "@out.klc"},
+                "huge.json: not JSON"},
+        BadCase{"JsonKeyTwice",
+                {"config", "write", "--port", kNoPort, "@twice.json"},
+                "key \"AD1\" is given twice"},
+        BadCase{"SymlinkLoop",
+                {"load", "--port", kNoPort, "1=@loop.wav"},
+                "loop.wav: Too many levels of symbolic links"},
+        BadCase{"SymlinkLoopConverted", {"convert", "@loop.wav", "@out.wav"}, "symbolic links"},
+        BadCase{"OverlongPath",
+                {"load", "--port", kNoPort, "1=@" + std::string(300, 'x') + ".wav"},
+                "File name too long"},
+        BadCase{"Folder",
+                {"load", "--port", kNoPort, "1=@folder.wav"},
+                "folder.wav: a directory, not a regular file"},
+        BadCase{"Fifo",
+                {"load", "--port", kNoPort, "1=@fifo.wav"},
+                "fifo.wav: a FIFO (named pipe), not a regular file"},
+        BadCase{"FifoConfig", {"config", "show", "@fifo.klc"}, "fifo.klc: a FIFO"},
+        BadCase{"FifoConverted", {"convert", "@fifo.wav", "@out.wav"}, "fifo.wav: a FIFO"},
+        BadCase{"CutShort",
+                {"load", "--port", kNoPort, "1=@cut.wav"},
+                "cut.wav: cut short: data chunk says 40000 bytes, file holds 20000"},
         BadCase{"LoadWithoutPort", {"load", "1=@ok.wav"}, "--port is required"}),
     [](const auto& info) { return info.param.name; });
 

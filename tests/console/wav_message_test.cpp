@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "scratch_folder.h"
@@ -223,6 +224,10 @@ TEST(MessageFile, ReadAgainAndBounded) {
     MessageFile short_ = ReadMessageFile(path);
     ASSERT_EQ(short_.verdict, WavVerdict::Accepted);
     EXPECT_EQ(Bytes(short_.image->begin(), short_.image->begin() + 6), (Bytes{2, 1, 4, 3, 0, 0}));
+    // What was found is told, for a caller that refuses such a file.
+    EXPECT_EQ(short_.header.dataSize, 1000U);
+    EXPECT_EQ(short_.header.dataInFile, 4U);
+    EXPECT_EQ(JudgeMessageFile(path).header.dataInFile, 4U);
 
     // Bytes past the data size are never read, whatever the file holds.
     Bytes data = testing_support::Ramp(kMaxMessageBytes + 100);
@@ -243,6 +248,33 @@ TEST(MessageFile, ReadAgainAndBounded) {
     EXPECT_EQ(ReadMessageFile(path).verdict, WavVerdict::NotRiff);
     EXPECT_TRUE(ReadMessageFile(path).opened);
     EXPECT_FALSE(ReadMessageFile(dir / "missing.wav").opened);
+}
+
+// Empty chunks (eight zero bytes each) are walked over without a seek each;
+// the walk still finds what follows them, from a file and from memory.
+TEST(MessageFile, ManyEmptyChunksAreWalked) {
+    // Its own folder: test cases run as parallel processes.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("talveno-wav-chunks-" +
+                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "m.wav").string();
+    const Bytes message = WavBytes(Bytes{1, 2, 3, 4});
+    Bytes file(message.begin(), message.begin() + kRiffHeaderSize);
+    file.resize(file.size() + 8 * 100000, 0);
+    const Bytes zerosOnly = file;
+    file.insert(file.end(), message.begin() + kRiffHeaderSize, message.end());
+    testing_support::WriteFile(path, file);
+    MessageFile read = ReadMessageFile(path);
+    ASSERT_EQ(read.verdict, WavVerdict::Accepted);
+    EXPECT_EQ(read.header.dataInFile, 4U);
+    EXPECT_EQ(Bytes(read.image->begin(), read.image->begin() + 4), (Bytes{2, 1, 4, 3}));
+    EXPECT_EQ(Judge(file), WavVerdict::Accepted);
+
+    testing_support::WriteFile(path, zerosOnly);
+    EXPECT_EQ(JudgeMessageFile(path).verdict, WavVerdict::NoFormatChunk);
+    EXPECT_EQ(Judge(zerosOnly), WavVerdict::NoFormatChunk);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST(GoldenStatus, ReadsTheSameInEveryProgram) {
     EXPECT_EQ(console::ReadInput(whole, 1).activeLevel, 1);
 
     // The command line's JSON.
-    const std::string json = cli::StatusJson(whole);
+    const std::string json = cli::StatusJson("/dev/ttyUSB0", whole);
+    EXPECT_TRUE(json.starts_with("{\"port\":\"/dev/ttyUSB0\",")) << json;
     EXPECT_NE(json.find("\"AD1\":171,\"AD2\":205"), std::string::npos) << json;
     EXPECT_NE(json.find("{\"input\":1,\"state\":1,\"activeLevel\":0,\"counter\":4660"),
               std::string::npos)
