@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any sound a well-kept audio library reads, made into a voice message the
 // device takes: mono, 8000 Hz, 16-bit PCM, at most 65532 data bytes. Shared by
 // talveno-cli and the console; no Qt.

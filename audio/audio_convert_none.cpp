@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build without libsndfile and libsoxr: conversion is not part of it.
 #include "audio_convert.h"
 

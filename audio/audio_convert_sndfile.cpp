@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion over libsndfile (reading any format it knows, writing the WAV)
 // and libsoxr (resampling).
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno-cli load on line-timed ports: each port's drain waits for the line
 // time of its bytes as a real UART's does, and each simulated device takes and
 // sends bytes at 57600 baud. Prints figures; it is not a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures for the console on the simulated device: start-up, the status poll,
 // and a message load. Prints figures; it is not a test.
 //   bench_console start        launch to window shown, memory, CPU while polling

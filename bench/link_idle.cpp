@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An enabled link on an idle pseudo-terminal: how much CPU the exchange cycle
 // costs and how regular its period is.
 #include <sys/resource.h>

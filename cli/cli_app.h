@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The talveno-cli program as a function: arguments in, lines out, an exit code
 // back. main() adds only the Ctrl+C handler; tests call it in-process.
 #pragma once

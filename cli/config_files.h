@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration records in files: the console's 200-byte ".klc" or the JSON
 // form of config_json.h, chosen by the file's extension.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration record as JSON, every field by name:
 //
 //   { "messages": [ { "message": 0, "sensors": [1, 1] }, ... 15 entries ],

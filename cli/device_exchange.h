@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One device on one line, spoken to stop-and-wait: write a request, wait on
 // the line for the reply frame within the request table's wait, feed the
 // bytes to the frame assembler, and return as soon as the reply is complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration and status exchanges with one device.
 #pragma once
 

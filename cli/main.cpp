@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno-cli: the production command line. Everything but the stop signals
 // lives in the library (cli_app.h).
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load command's "N=FILE" arguments, checked and made into sector images
 // before anything is sent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading voice messages into one device with the console's own load batch:
 // flash mode in once, then for each message, #00 to #14, a sector erase and
 // its 256 page writes, then flash mode out once; the same requests, waits,

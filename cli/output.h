@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the command line's lines go. Several ports are served by one thread
 // each; their lines must not mix inside a line, and each names its port.
 #pragma once

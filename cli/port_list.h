@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial ports the system knows, with what it knows of each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build without Qt Serial Port: no port enumeration.
 #include "port_list.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port enumeration over Qt Serial Port (Qt Core only, no widgets).
 #include <QSerialPortInfo>
 

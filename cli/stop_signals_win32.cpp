@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On Windows a console program is stopped by Ctrl+C and Ctrl+Break, and also
 // ended by closing its console window, by logging off and by shutting down,
 // none of which is a signal. Each raises the same stop, so that a load ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated annunciator itself, without any I/O: it takes one complete
 // request frame and says what it answers, and it lets time pass for the
 // inputs that change on their own. Not thread-safe; whoever shares it locks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's configuration: one 72-byte record (protocol/config_record.h
 // holds its layout), kept whole as it came over the line, and read field by
 // field where the device needs a setting.

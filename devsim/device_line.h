@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial line as the device uses it: a pseudo-terminal for a console on
 // the same machine, or a real port for one at the end of a cable.
 #pragma once

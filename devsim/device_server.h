@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves a Device on a serial line: assembles request frames from the bytes
 // that arrive, lets the device act on each, and sends its reply after the
 // device's working time, through the fault settings and at the line's pace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults the device can be told to show, to try the console against a line
 // and a device that misbehave. Every count starts when the faults are set.
 #pragma once

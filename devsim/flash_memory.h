@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's message FLASH: 15 sectors of 256 pages of 256 bytes, one sector
 // per voice message. It behaves as NOR flash does: erasing sets every byte of
 // a sector to 0xFF, programming can only clear bits, so a page written twice

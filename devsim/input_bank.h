@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's inputs as it judges them: which are at their active level while
 // enabled, how often each got there (16-bit counters that wrap), and which
 // messages that starts.

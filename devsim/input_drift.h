@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the inputs change on their own when nobody drives them, so that a status
 // page shows life: every 2 s one discrete input flips (a fixed pseudo-random
 // sequence, the same on every run), and the two analog readings sweep up and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the device's inputs read at one moment: thirteen discrete sensors and
 // the two analog channels (inputs 13 and 14, "АД1" and "АД2").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno-devsim: reads the command line, turns Ctrl+C into a clean stop, and
 // leaves the rest to the library.
 #include <atomic>

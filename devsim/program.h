@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What talveno-devsim does with its command line, apart from reading it and
 // catching Ctrl+C.
 #pragma once

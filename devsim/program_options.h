@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of talveno-devsim, read into settings without acting on
 // them, so that it can be checked on its own.
 #pragma once

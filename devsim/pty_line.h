@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's end of a pseudo-terminal pair (POSIX only).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record the device keeps of the requests it received, and the lines it
 // prints about them with -v.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "request_outcome.h"
 
 namespace talveno::devsim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device on a real serial port (a null-modem cable to the console).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated device on a pseudo-terminal, served on its own thread, for a
 // console or a test in the same process: the console opens portPath() as its
 // serial port. POSIX only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a simulated device is set up, for the program and for in-process use.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's memory kept in a folder across runs: one file per FLASH sector
 // ("sector-00.bin" .. "sector-14.bin", 65536 bytes each) and the configuration
 // record ("config.bin", 72 bytes). A sector without its file reads erased; a

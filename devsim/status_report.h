@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the device puts into a status reply and takes from a status request's
 // simulation block (protocol/status_block.h holds both layouts).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wav_export.h"
 
 #include <algorithm>

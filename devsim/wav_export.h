@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message written back as a WAV file: canonical 44-byte header, PCM, mono,
 // 8000 Hz, 16 bits, the samples as the FLASH sector holds them.
 #pragma once

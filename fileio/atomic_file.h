@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a file so that it is never seen half-written, for the command
 // line's outputs and the simulated device's state (the console has
 // QSaveFile): the bytes go to a temporary file beside it, reach the disk, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "regular_file_check.h"
 
 #include <cerrno>

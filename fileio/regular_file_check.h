@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a path names a regular file that can be read, asked before a file
 // is opened: opening a FIFO blocks until a writer comes, a directory or a
 // device is no input file, and a symlink loop or an overlong path must end in

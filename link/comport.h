@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCOMport: the link worker, the one thread besides the main thread. It loops
 // over LinkCycle::step, the exchange cycle of about 50 ms: read what the port
 // received, assemble frames, hand each to the console, collect the next request

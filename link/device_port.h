@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a program opens the device's port and lets go of it: the
 // console's serial port object and the command line both open it so, and
 // both put its settings back when they are done.

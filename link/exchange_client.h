@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the link asks of the console: act on a received frame, and stage the
 // next request. Both run on the main thread while the link worker waits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns received bytes, one at a time, into complete frames.
 //
 // A frame begins with 'w'; every later byte is appended whatever its value.

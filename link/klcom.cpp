@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "klcom.h"
 
 #include <QCoreApplication>

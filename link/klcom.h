@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TKLCOM: the console's one connection to the device. It owns the serial port
 // and its line settings, the switch that lets the exchange cycle run, the area
 // received frames are handed into, the staging area for the next request, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time a UART takes to send what was written: drain() on a real port
 // returns only once the bytes have left the line, but a pseudo-terminal's
 // returns at once. Tests switch this on to give a pseudo-terminal a real

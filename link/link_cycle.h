@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One cycle of the link worker as a step over two small interfaces: the port
 // (bytes queued, read one, write, drain, as libserialport draws that line) and
 // the host that pauses, sets the thread's urgency and runs the hand-offs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link_frame.h"
 
 #include <algorithm>

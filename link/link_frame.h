@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame that travels on the serial line in both directions, its checksum,
 // and the builder of request frames.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link's small vocabulary of port failures. The operating system's code
 // and wording are captured in the failing call and travel as values.
 #pragma once

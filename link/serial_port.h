@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port as the link needs it, over the operating system's own
 // interface (termios on POSIX, the Win32 comm API on Windows). One
 // implementation file per platform; nothing here names an OS header.

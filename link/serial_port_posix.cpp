@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // termios implementation of the serial port.
 #include <fcntl.h>
 #include <poll.h>

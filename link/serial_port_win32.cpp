@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 comm API implementation of the serial port.
 //
 // All transfers are synchronous (no FILE_FLAG_OVERLAPPED): the worker reads

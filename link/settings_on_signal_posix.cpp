@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings_on_signal_posix.h"
 
 #include <signal.h>

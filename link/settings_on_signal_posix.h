@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved settings of the open ports, kept where a signal handler can
 // reach them, so that PutBackPortSettingsOnSignals can put them back when the
 // program is ended by SIGTERM, SIGINT or SIGHUP.

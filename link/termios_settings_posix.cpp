@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "termios_settings_posix.h"
 
 namespace talveno::link {

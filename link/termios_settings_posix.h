@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the link sets up a terminal line, as a pure change of a termios record,
 // so the rules can be checked on any record (a pseudo-terminal cannot show
 // parity: Linux forces it off there).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the link worker reaches of the object that owns it: the port it reads
 // and writes, and the three hand-offs it has run on the main thread. The
 // serial port object (TKLCOM) is the one owner in the program.

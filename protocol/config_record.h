@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConfigRecord: the device's whole configuration, 72 bytes, as it travels in
 // the configuration read and write and as it sits in a configuration file.
 // DeviceConfig is the same record by field; the two convert both ways without

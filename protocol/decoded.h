@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result of a decoder: the value, or a short reason why there is none.
 #pragma once
 

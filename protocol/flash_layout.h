@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's message FLASH as the load writes it: one 64 KiB sector per
 // message (15 sectors), 256 pages of 256 bytes, each 16-bit sample stored high
 // byte first; and the page write's payload that carries one page.

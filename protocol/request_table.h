@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every request the device takes, in one table: its command code, how long
 // its reply is waited for, and the texts that go with it. The console's
 // exchange cycle and the command line's stop-and-wait exchange both read it,

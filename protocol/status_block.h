@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two payloads of the status exchange: the 186-byte StatusBlock the device
 // answers with, and the 10-byte SimulationBlock every status request carries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated device, started inside the console for `--simulator`: a
 // pseudo-terminal whose other side answers as the device would.
 #pragma once

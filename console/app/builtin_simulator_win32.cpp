@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "builtin_simulator.h"
 
 namespace talveno::console {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno: the service and configuration console.
 #include <QCommandLineParser>
 #include <QCoreApplication>

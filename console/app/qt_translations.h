@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own texts (the file dialogs, the standard buttons, its error boxes) in
 // the language of the console's interface, which is Russian: otherwise they
 // stand in English beside it.

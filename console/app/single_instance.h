@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refuses a second copy of the console for the same user: a lock file named
 // after the window caption. A lock left by a crashed run is taken over.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "talveno_application.h"
 
 #include <exception>

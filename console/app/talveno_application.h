@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object. An error that leaves an event handler is shown the
 // toolkit's way, in a box titled "TALVENO", and the program goes on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration files ("klc"): a 128-byte header, then one ConfigRecord,
 // 200 bytes in all.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_page_model.h"
 
 #include <optional>

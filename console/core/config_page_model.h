@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page without widgets, and the two conversions between it
 // and the record (protocol/config_record.h holds the record's layout).
 #pragma once

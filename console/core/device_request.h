@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a handler asks the device for something: prepare what the
 // request carries, clear its reply flag, raise its request flag and wait
 // within its bound. Flash mode, the sector erase, the page write and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded wait of a handler for the device's reply. The handler raises a
 // request flag; the exchange scheduler takes it in the link's next cycle and
 // the reply dispatcher raises the reply flag when the answer comes. Both run

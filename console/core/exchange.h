@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExchangeScheduler and ReplyDispatcher: the only meeting point of the user
 // interface and the device protocol. The link worker calls them on the main
 // thread, once per exchange cycle and once per received frame.

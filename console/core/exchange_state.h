@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console state that handlers, the exchange scheduler and the reply
 // dispatcher share. Main thread only; zero at start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange log: every frame out and in while the log window is open, and
 // the counts a service engineer reads a line by: requests, replies, frames
 // with a bad checksum, requests without a reply. No widgets here.

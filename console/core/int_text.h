@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict text-to-integer conversion of the configuration page: what the
 // operator types into a sensor-number or threshold edit becomes a 32-bit
 // signed value or is refused whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message load batch: flash mode in, every ticked row into its sector
 // (erase, then 256 pages) in the order of the rows, #00 to #14, flash mode
 // out. The console's load page and the command line's load both run it. A stop ends the batch after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port_failure_text.h"
 
 namespace talveno::console {

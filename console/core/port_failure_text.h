@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a person can do about a port that would not open or failed: the
 // operating system's reason and a hint. Plain UTF-8, for the console's message
 // box and for command-line programs alike.

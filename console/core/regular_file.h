@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a file the operator or a script names, for reading. Only a regular
 // file (or a link to one) is opened: opening a FIFO blocks until a writer
 // comes, a device may never end, a folder has no bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed-capacity ring: the newest entries kept, the oldest dropped once it
 // is full, so a window left open for hours holds a bounded amount.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the console shows of the status exchange: each input as the status page
 // reads it, and the operator's simulated inputs that every status request
 // carries (protocol/status_block.h holds both payloads' layouts).

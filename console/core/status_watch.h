@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the status page's data is still the device's: a device that stops
 // answering (cable pulled, device off) would otherwise leave the last values
 // on screen as if live. The data is stale once a status request has gone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the trend window shows, collected from the status replies: the two
 // analog readings and the fifteen inputs over the last two minutes, and one
 // row per change of an input's state or counter. No widgets here; the window

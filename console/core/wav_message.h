@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Voice message files and their image in the device FLASH.
 //
 // A message file is a PCM WAV file: a RIFF "WAVE" header, then chunks, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device session: the console's one connection to the device. It owns the
 // exchange state, the scheduler and dispatcher, and the serial port object,
 // and it serves the link's hand-offs. Pages ask it for requests and never

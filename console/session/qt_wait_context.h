@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waits' clock and pump in the program: Qt's event loop, entered with a
 // deadline, so the link worker's hand-offs run the moment it posts them.
 #pragma once

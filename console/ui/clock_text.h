@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status bar clock: " dd/mm/yyyy            hh:nn:ss", where "/" is the
 // locale's date separator and ":" its time separator.
 #pragma once

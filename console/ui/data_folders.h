@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folders WAV (voice messages) and CONFIG (configuration files) the file
 // dialogs open in. They stand beside the program, where the operator keeps
 // them with it. A program installed for the system (in a folder bin with

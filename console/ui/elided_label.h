@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A label for a file path: a path too long for the label is shown with its
 // middle left out ("/home/…/WAV/msg.wav"), so its start and its file name
 // stay in view. text() stays the whole text; whoever sets it puts the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMainForm: the main window. It holds all console state, owns the serial
 // port object, and carries the window-level behaviour: the three pages and
 // their flags, the status bar and clock, the port menu, About, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Offering to make a refused sound file into a message the device takes
 // (talveno_audio, the same conversion talveno-cli does). Asked after the
 // format box; a sound longer than the device holds is offered to be cut.

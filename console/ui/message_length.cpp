@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "message_length.h"
 
 #include "audio_convert.h"

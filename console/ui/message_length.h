@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a voice message plays, as the load page shows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a voice message file to the operator, as the device will: the file
 // is 8 kHz mono 16-bit PCM already (the load page takes no other). One sound
 // at a time. Each platform's own file, chosen by CMake: Qt Multimedia on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound output over Qt Multimedia: a QSoundEffect takes a PCM WAV file
 // as it is and plays it on the default output.
 #include <QSoundEffect>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound output over the system's PlaySound (winmm): it plays a PCM WAV
 // file as it is, in the background, and needs no multimedia library.
 #include <windows.h>

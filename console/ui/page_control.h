@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tab page control, whose change of page can be vetoed: before the
 // operator's change takes effect, the `changing` callback decides.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port_hint.h"
 
 #include "port_failure_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port_menu.h"
 
 #include <QAction>

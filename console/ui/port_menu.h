@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Связь..." submenu: COM1..COM3, the simulated device or a port named at
 // start, and below them the other serial ports the system has, asked anew
 // each time the menu opens. It keeps the tick on the port in use; choosing an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the console says of itself in its About window: its version, its
 // licence, the project's contact and where its README stands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "refusal_notice.h"
 
 #include "user_dialogs.h"

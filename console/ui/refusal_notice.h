@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling the operator why something asked for does not happen now (remote
 // control on, or a wait for the device under way). The box does not wait for
 // its OK: a refusal comes while a handler may wait for the device, and that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small filled shape whose colour shows a state (lamps, marks, indicators).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small things every window and page of the console shares: the palette
 // states are shown in, the label factory, two-digit numbers, and the
 // program's folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "user_dialogs.h"
 
 #include <QFileDialog>

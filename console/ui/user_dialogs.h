@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the console asks of a person goes through here: message boxes
 // and file dialogs. The real one shows Qt's dialogs; tests answer them.
 #pragma once

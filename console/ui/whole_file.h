@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a file whole or not at all: the bytes go beside the file and are
 // renamed over it only when every one was written, so a failure (a full
 // disk, a folder that may not be written) leaves an existing file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair (POSIX only): the slave side looks like a serial port
 // to whoever opens it by path; the master side plays the other end of the line.
 // The simulated device serves on the master; tests use it as a line to a device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the console's pages offscreen against the simulated device and
 // saves them as PNG files, for the README. Usage: talveno_screenshots DIR
 // The port has a long by-id name, as a USB adapter has; the sample messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the command line in-process, as talveno-cli would, and keeps what it
 // printed; a scratch folder per test.
 #pragma once

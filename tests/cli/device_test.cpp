@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno-cli against the simulated device on pseudo-terminals: loads checked
 // byte for byte, the configuration, the status, and the device's faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // talveno-cli's file work: sound conversion (inputs made with sox), the
 // configuration's JSON form, and inputs it must refuse before sending anything.
 #include <gtest/gtest.h>

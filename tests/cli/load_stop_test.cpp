@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load's stop rules, as the console has them, over the command line's
 // exchange on a virtual line: a stop during flash mode in, during the last
 // page, and a flash mode out that is never answered.

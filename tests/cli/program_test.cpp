@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real programs end to end: talveno-devsim keeping its state in a folder,
 // talveno-cli loading a message into it, and the device's own WAV export
 // giving back the message's samples.

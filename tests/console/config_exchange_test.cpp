@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing the configuration record on the simulated device.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configuration files: the 200-byte layout and what a loader accepts.
 #include <gtest/gtest.h>
 

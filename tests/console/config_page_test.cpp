@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page: its controls, the level pairs, the conversions on
 // the real widgets, and opening and saving files on disk.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration record and the page model: PageToConfig and ConfigToPage.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handlers' waits for the device, run through the real scheduler and
 // dispatcher against the simulated device on a virtual clock: each bound, a
 // reply in the last try, the repeat rule and the withdrawal, to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExchangeScheduler and ReplyDispatcher without a window: the window's few
 // reads and writes are played by a small stand-in.
 #include <gtest/gtest.h>

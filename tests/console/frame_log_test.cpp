@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange log without a window: frames in and out, the counts, the rule
 // for a request without a reply, and the saved lines, on times given by the
 // test.

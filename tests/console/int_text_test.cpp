@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page's strict text-to-integer conversion.
 #include <gtest/gtest.h>
 

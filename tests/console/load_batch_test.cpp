@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message load batch without widgets: real files, the real scheduler and
 // dispatcher, the simulated device, and the link's cycle on a virtual clock,
 // with a device as slow as a real one (flash mode 60 ms, erase 300 ms, page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console window on its load page, for the load page's tests: COM1 points
 // at `com1` (a simulated device, or a path that does not exist); the person's
 // answers come from ScriptedDialogs, the sound output records what it is

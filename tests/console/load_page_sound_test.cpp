@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load page's sound: each row's length and play button, files dropped
 // on a row, and a refused recording converted into one the device takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing voice message files and loading them into the simulated device.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window against the simulated device on a pseudo-terminal, headless.
 // COM1..COM3 are pointed at a missing device or the simulator's line.
 #include <gtest/gtest.h>

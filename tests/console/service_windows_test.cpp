@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "График..." and "Журнал обмена..." against the simulated device, whose
 // inputs drift on their own: what they record, when, and what they save.
 #include <gtest/gtest.h>

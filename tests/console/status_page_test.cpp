@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live status page: its rules on a crafted StatusBlock, then live against
 // the simulated device.
 #include <gtest/gtest.h>

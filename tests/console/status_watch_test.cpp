@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stale status data on the link's cycle played on a virtual clock, with
 // the simulated device: a device that stops answering the status requests is
 // shown as stale two seconds after the first request it left unanswered, and

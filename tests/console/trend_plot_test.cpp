@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trend plot drawn with known data: its threshold lines, series and
 // crossing marks in their colours where they belong, and "нет данных".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trend window's data without a window: the samples' span and bound, the
 // change rows, the threshold crossings and the CSV lines, on times given by
 // the test.

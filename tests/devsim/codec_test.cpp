@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's payload codecs, the WAV export and the fault arithmetic.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's own link object (TKLCOM and its worker) talking to the
 // simulator, one request per exchange cycle, as the console will.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device model alone: one request frame in, its reply (or none) out.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each fault setting as the console's side of the line sees it.
 #include <gtest/gtest.h>
 

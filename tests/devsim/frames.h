@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building request frames and status payloads in tests.
 #pragma once
 

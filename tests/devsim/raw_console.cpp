@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "raw_console.h"
 
 #include "frame_assembler.h"

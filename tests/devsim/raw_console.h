@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's side of the line played directly with the real serial layer:
 // requests go out whole, replies are assembled as the console's worker does,
 // with no exchange cycle in between.

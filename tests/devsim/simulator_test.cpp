@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator on its pseudo-terminal, with the console's side played by the
 // real serial layer.
 #include <gtest/gtest.h>

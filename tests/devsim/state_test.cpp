@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping FLASH and configuration across runs, the WAV export of a written
 // message, and the program's --link mode.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's JSON configuration reader on any text.
 //
 // Properties: it answers with a record or an error, never an exception; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated device's request handler on any bytes from the line, cut into
 // frames by the assembler as the device's server does.
 //

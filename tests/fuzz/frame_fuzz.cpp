@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame assembler and the frame parser on any bytes from the line.
 //
 // Properties: every frame the assembler completes is the tail of the bytes it

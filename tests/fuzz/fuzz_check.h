@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets' check: a property that does not hold is a finding, and
 // libFuzzer keeps the input that broke it (abort).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file reader (".klc") on any bytes.
 //
 // Properties: the verdict follows the two marks and the size alone; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load command's "N=FILE" argument on any text.
 //
 // Property: taken exactly when it is a message number 0..14 in decimal

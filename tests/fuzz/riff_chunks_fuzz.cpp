@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message file's chunk walk on any bytes.
 //
 // Property: it agrees with a plain model of RIFF: list every chunk in order,

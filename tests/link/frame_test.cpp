@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame codec against fixed vectors.
 //
 // Both ends of every end-to-end test (the console's link and the simulated

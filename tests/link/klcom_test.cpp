@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port object and its worker against a pseudo-terminal, with the
 // test playing the device on the master side.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line time a pseudo-terminal is given in tests, so that its drain waits
 // as a real UART's does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker's cycle, one step at a time, over a scripted line: every rule of
 // the cycle (the idle drop, the read count, the order of the hand-offs, the
 // write in the same cycle) is seen without waiting for a real 50 ms.

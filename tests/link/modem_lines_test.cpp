@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DTR and RTS around a port's use: held inactive while the link has the port,
 // put back as they were afterwards, as on Windows. Pseudo-terminals have no
 // modem lines, so this program carries a stand-in for the part of a serial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX serial layer on pseudo-terminal pairs.
 #include <termios.h>
 #include <unistd.h>

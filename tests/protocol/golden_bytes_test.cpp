@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden bytes: records, blocks and frames written out by hand, byte by byte,
 // checked against the encoders and decoders of the console, the command line
 // and the simulated device. They are the independent check of each layout:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The request table, once, against both ways the programs talk to the device:
 // the console's exchange cycle (its scheduler, dispatcher and waits on the
 // link's virtual clock) and the command line's stop-and-wait exchange (on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window kept busy now and then, as an operator's desktop keeps it: every
 // 170 ms the main thread does 5 to 80 ms of work in one burst, lengths drawn
 // from a seeded sequence so that a run can be repeated. The load tests and the

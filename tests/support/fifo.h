@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FIFO where a test names a file the console should refuse. Opening a FIFO
 // to read blocks until a writer comes; if the console does block, the writer
 // that comes after `patience` ends the wait (with an empty file), so that a

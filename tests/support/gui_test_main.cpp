@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gtest main for the console's GUI tests: the console's own application
 // object, headless.
 #include <gtest/gtest.h>

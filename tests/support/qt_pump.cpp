@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qt_pump.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letting the main thread handle events in tests, which is when the link
 // worker's hand-offs run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gtest main for tests that need Qt's event handling on the main thread.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load page's sound output in tests: plays nothing, keeps what it was
 // asked to play.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of the test's own under the system's temporary folder, removed
 // with everything in it when the test ends. CTest runs the cases of a program
 // as parallel processes, so a fixed name there would be shared by cases that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the console's message boxes and file dialogs in GUI tests: boxes
 // are recorded, file dialogs and questions answered from queues (empty:
 // cancelled, No).

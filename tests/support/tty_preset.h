@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Leaves a terminal device in a given state, as another program might have,
 // and reads back the state a program left it in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's stop-and-wait line played on a virtual clock against
 // the simulated device: each request reaches the device after its line time,
 // the reply comes back after the device's work, an optional delay and its own

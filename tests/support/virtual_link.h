@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link worker's exchange cycle and a simulated device on a virtual clock,
 // for the console's waits and its load batch: every bound and every cycle is
 // pinned to the microsecond, and nothing waits.

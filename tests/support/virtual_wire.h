@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the virtual link and the virtual line share: the line time of a run of
 // bytes, and the frames on their way, kept in the order they arrive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes WAV files for tests: a canonical 44-byte header with the fields the
 // console judges, then the data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console built for Windows, against the simulated device on a COM port.
 //
 // Runs under Wine, where scripts/test-windows starts the device with a state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 serial layer on a COM port served by the simulated device.
 //
 // Runs under Wine, where scripts/test-windows links COM ports to the

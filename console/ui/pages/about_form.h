@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TFormAbout: the About window, shown modally and closed by any click on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page's controls, the two conversions between them and
 // configEdited, and the pair rule of the level boxes. The four buttons'
 // handlers are in config_page_actions.cpp.

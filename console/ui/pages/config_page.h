@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pConfig: the editor of the configuration record configEdited (fifteen
 // messages with their two sensors, fifteen inputs with enable and active
 // level, two analog thresholds) and the four buttons that read it from and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page's four buttons: reading and writing the record on
 // the device, opening and saving "klc" files.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "load_form.h"
 
 #include <QGuiApplication>

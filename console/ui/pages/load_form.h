@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TLoadForm: the progress window of message loading. Created hidden; the load
 // batch shows it, writes its labels and hides it. Not modal, but owned by the
 // main window, so that it stays above it (a click into the main window's menu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "load_page.h"
 
 #include <QCoreApplication>

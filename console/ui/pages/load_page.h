@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pLoad: the fifteen voice message rows, choosing a WAV file per row (the
 // "..." button or a file dropped on the row; a refused sound may be
 // converted), hearing it, and the load batch that writes the ticked messages

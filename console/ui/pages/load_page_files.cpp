@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load page's files: chosen with "..." or dropped on a row, judged, shown
 // with their length, offered for conversion when refused, and played.
 #include <QDir>

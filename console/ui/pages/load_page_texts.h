@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load page's play button as it shows each state; shared by the page's
 // layout and its player.
 #pragma once

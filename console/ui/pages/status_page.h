@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pDebug: the live status page. Fifteen rows show what the device reports of
 // its inputs; in remote control the operator drives them with the toggles and
 // the two analog sliders, which go to the device with every status request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exchange_log_window.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Журнал обмена": each frame out and in while the window is open, with the
 // counts that tell a dead cable (requests, no replies) from a wrong port or a
 // damaged line (bad checksums) or a slow device (the times since requests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service engineer's windows of the "Меню": "График..." and "Журнал
 // обмена...". Each is made the first time it is asked for and shown again
 // after; the main window needs only to create this and to end it before its

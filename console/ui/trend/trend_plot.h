@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot of АД1 and АД2 over the last two minutes: two series, their two
 // threshold lines, a time axis and a mark where a reading crosses its
 // threshold. Drawn with QPainter, without antialiasing, so every line has the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "График": АД1 and АД2 over the last two minutes with their thresholds,
 // and below the plot the inputs' change history, newest first. It records
 // the status replies the console receives anyway, and only while it is open.
