@@ -8,10 +8,7 @@
 namespace testing_support {
 
 std::vector<VirtualLine::Sent> VirtualLine::sent(std::uint8_t command) const {
-    std::vector<Sent> of;
-    std::copy_if(sent_.begin(), sent_.end(), std::back_inserter(of),
-                 [&](const Sent& s) { return s.command == command; });
-    return of;
+    return OfCommand(sent_, command);
 }
 
 void VirtualLine::inject(Micros at, std::vector<std::uint8_t> bytes) {

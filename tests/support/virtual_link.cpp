@@ -76,10 +76,7 @@ Millis VirtualLink::now() {
 }
 
 std::vector<VirtualLink::Received> VirtualLink::received(std::uint8_t command) const {
-    std::vector<Received> of;
-    std::copy_if(received_.begin(), received_.end(), std::back_inserter(of),
-                 [&](const Received& r) { return r.command == command; });
-    return of;
+    return OfCommand(received_, command);
 }
 
 void VirtualLink::inject(Micros at, std::vector<std::uint8_t> frame) {

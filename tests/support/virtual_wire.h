@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace testing_support {
@@ -28,6 +29,15 @@ inline void Schedule(std::deque<Arrival>& arrivals, Arrival arrival) {
     const auto place = std::upper_bound(arrivals.begin(), arrivals.end(), arrival.at,
                                         [](Micros t, const Arrival& a) { return t < a.at; });
     arrivals.insert(place, std::move(arrival));
+}
+
+// The entries (requests as the device or the line saw them) of one command.
+template <class Entry>
+[[nodiscard]] std::vector<Entry> OfCommand(const std::vector<Entry>& all, std::uint8_t command) {
+    std::vector<Entry> of;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(of),
+                 [&](const Entry& e) { return e.command == command; });
+    return of;
 }
 
 }  // namespace testing_support
