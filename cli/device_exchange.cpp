@@ -108,18 +108,18 @@ Reply DeviceExchange::awaitReply(std::uint8_t command, Millis deadline) {
 
 Reply DeviceExchange::exchange(RequestKind kind, std::uint8_t argument,
                                std::span<const std::uint8_t> payload) {
-    const protocol::RequestSpec& spec = protocol::SpecOf(kind);
-    const protocol::WaitSetting& wait = spec.wait;
+    const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+    const protocol::WaitSetting& wait = entry.wait;
     // A request asked again each try goes out again only after a whole try
     // without a reply, so two are never in flight at once.
     const int rounds = wait.repeatRequest ? wait.tries : 1;
     const Millis perRound = wait.repeatRequest ? wait.tryTime : wait.bound();
     for (int round = 0; round < rounds; ++round) {
-        if (!send(spec.command, argument, payload)) {
+        if (!send(entry.command, argument, payload)) {
             lineError_ = "write failed: the port did not take the request";
             return {RequestResult::LineFailed, {}};
         }
-        Reply reply = awaitReply(spec.command, line_.now() + perRound);
+        Reply reply = awaitReply(entry.command, line_.now() + perRound);
         if (reply.result != RequestResult::NoReply) {
             return reply;
         }

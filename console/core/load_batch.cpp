@@ -66,8 +66,8 @@ RequestResult LoadBatch::Ask(const DeviceRequest& request) {
 }
 
 void LoadBatch::Alert(RequestKind kind) {
-    const protocol::RequestSpec& spec = protocol::SpecOf(kind);
-    alerts_.showError(Text(spec.failureTitle), Text(spec.noAnswer));
+    const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+    alerts_.showError(Text(entry.failureTitle), Text(entry.noAnswer));
 }
 
 bool LoadBatch::SwitchFlashMode(RequestKind kind) {

@@ -119,13 +119,13 @@ class EachRequest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EachRequest, IsInTheTableAsTheDeviceNeedsIt) {
     const Row& row = GetParam();
-    const protocol::RequestSpec& spec = protocol::SpecOf(row.kind);
-    EXPECT_EQ(spec.kind, row.kind);
-    EXPECT_EQ(spec.command, row.command);
-    EXPECT_EQ(spec.wait.tries, row.tries);
-    EXPECT_EQ(spec.wait.tryTime, row.tryTime);
-    EXPECT_EQ(spec.wait.repeatRequest, row.repeat);
-    EXPECT_EQ(spec.noAnswer, row.noAnswer);
+    const protocol::RequestSpec& entry = protocol::SpecOf(row.kind);
+    EXPECT_EQ(entry.kind, row.kind);
+    EXPECT_EQ(entry.command, row.command);
+    EXPECT_EQ(entry.wait.tries, row.tries);
+    EXPECT_EQ(entry.wait.tryTime, row.tryTime);
+    EXPECT_EQ(entry.wait.repeatRequest, row.repeat);
+    EXPECT_EQ(entry.noAnswer, row.noAnswer);
 }
 
 // A device that never answers: each program asks as often as the tries say

@@ -64,9 +64,9 @@ bool ConfigPage::AskDevice(RequestKind kind) {
         // The request flag stays as it is: one the scheduler never took (the
         // operator left the page) goes out when the page is shown again.
         stState->setText(QStringLiteral("  ОШИБКА  "));
-        const protocol::RequestSpec& spec = protocol::SpecOf(kind);
-        dialogs_.showMessage(QString::fromUtf8(spec.failureTitle), QString::fromUtf8(spec.noAnswer),
-                             BoxIcon::Error);
+        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+        dialogs_.showMessage(QString::fromUtf8(entry.failureTitle),
+                             QString::fromUtf8(entry.noAnswer), BoxIcon::Error);
     }
     stState->clear();
     stState->hide();
