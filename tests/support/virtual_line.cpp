@@ -23,21 +23,9 @@ bool VirtualLine::send(std::span<const std::uint8_t> frame) {
     now_ += LineTime(frame.size(), settings_.baud);
     const std::uint8_t command = frame[talveno::link::kCommandOffset];
     sent_.push_back({now_, command, frame[talveno::link::kArgumentOffset]});
-    const int nth = ++counts_[command];
+    const VirtualDevice::Taken taken = device_.take(now_, frame, arriving_);
     if (settings_.onRequest) {
-        settings_.onRequest(command, nth);
-    }
-    // The device takes one request at a time, in the order they came.
-    const Micros start = std::max(now_, deviceFreeAt_);
-    const auto handled = device_.handle(frame);
-    Micros answered = start + std::chrono::duration_cast<Micros>(handled.workTime);
-    if (settings_.replyDelay) {
-        answered += settings_.replyDelay(command, nth);
-    }
-    deviceFreeAt_ = answered;
-    const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
-    if (!handled.reply.empty() && !dropped) {
-        inject(answered + LineTime(handled.reply.size(), settings_.baud), handled.reply);
+        settings_.onRequest(command, taken.nth);
     }
     return true;
 }

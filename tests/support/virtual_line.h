@@ -40,7 +40,8 @@ public:
     };
 
     VirtualLine(talveno::devsim::Device& device, Settings settings)
-        : device_(device), settings_(std::move(settings)) {}
+        : settings_(std::move(settings)),
+          device_(device, settings_.baud, settings_.replyDelay, settings_.dropReply) {}
 
     Millis now() override { return std::chrono::duration_cast<Millis>(now_); }
     bool send(std::span<const std::uint8_t> frame) override;
@@ -56,13 +57,11 @@ public:
     [[nodiscard]] std::vector<Sent> sent(std::uint8_t command) const;
 
 private:
-    talveno::devsim::Device& device_;
     Settings settings_;
+    VirtualDevice device_;
     Micros now_{0};
-    Micros deviceFreeAt_{0};
     std::deque<Arrival> arriving_;  // by time
     std::vector<Sent> sent_;
-    int counts_[256] = {};
     bool hungUp_ = false;
 };
 

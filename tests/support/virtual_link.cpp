@@ -65,8 +65,8 @@ private:
 VirtualLink::VirtualLink(talveno::console::Exchange& exchange, talveno::devsim::Device& device,
                          Settings settings)
     : exchange_(exchange),
-      device_(device),
       settings_(std::move(settings)),
+      device_(device, settings_.baud, settings_.replyDelay, settings_.dropReply),
       line_(std::make_unique<Line>(*this)) {}
 
 VirtualLink::~VirtualLink() = default;
@@ -102,22 +102,10 @@ void VirtualLink::Transmit(const std::vector<std::uint8_t>& frame) {
     if (settings_.lineTimed) {
         stepAt_ += lineTime;  // the drain waits until the request has left
     }
-    // The device takes one request at a time, in the order they came.
-    const Micros arrived =
-        std::max(stepAt_ + (settings_.lineTimed ? Micros(0) : lineTime), deviceFreeAt_);
-    const std::uint8_t command = frame[talveno::link::kCommandOffset];
-    received_.push_back({arrived, command, frame[talveno::link::kArgumentOffset]});
-    const int nth = ++counts_[command];
-    const auto handled = device_.handle(frame);
-    Micros answered = arrived + std::chrono::duration_cast<Micros>(handled.workTime);
-    if (settings_.replyDelay) {
-        answered += settings_.replyDelay(command, nth);
-    }
-    deviceFreeAt_ = answered;
-    const bool dropped = settings_.dropReply && settings_.dropReply(command, nth);
-    if (!handled.reply.empty() && !dropped) {
-        inject(answered + LineTime(handled.reply.size(), settings_.baud), handled.reply);
-    }
+    const Micros arrived = stepAt_ + (settings_.lineTimed ? Micros(0) : lineTime);
+    const VirtualDevice::Taken taken = device_.take(arrived, frame, inFlight_);
+    received_.push_back(
+        {taken.at, frame[talveno::link::kCommandOffset], frame[talveno::link::kArgumentOffset]});
 }
 
 }  // namespace testing_support

@@ -80,8 +80,8 @@ private:
     void Transmit(const std::vector<std::uint8_t>& frame);
 
     talveno::console::Exchange& exchange_;
-    talveno::devsim::Device& device_;
     Settings settings_;
+    VirtualDevice device_;
     Micros now_{0};
     // The worker's time: when its next piece of the cycle runs.
     Micros stepAt_{0};
@@ -90,9 +90,7 @@ private:
     std::deque<Arrival> inFlight_;      // by arrival time
     std::deque<std::uint8_t> arrived_;  // on the port, not yet read
     std::vector<Received> received_;
-    int counts_[256] = {};
     int cycles_ = 0;
-    Micros deviceFreeAt_{0};
 };
 
 }  // namespace testing_support

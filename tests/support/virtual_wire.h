@@ -7,8 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
+#include <span>
 #include <vector>
+
+#include "device.h"
+#include "link_frame.h"
 
 namespace testing_support {
 
@@ -30,6 +35,51 @@ inline void Schedule(std::deque<Arrival>& arrivals, Arrival arrival) {
                                         [](Micros t, const Arrival& a) { return t < a.at; });
     arrivals.insert(place, std::move(arrival));
 }
+
+// The simulated device on a virtual clock: it takes one request at a time,
+// in the order they came, answers after its own work and any extra delay,
+// and its answer travels back for its line time unless it is lost.
+class VirtualDevice {
+public:
+    // Extra time before the device answers the nth request (from 1) of
+    // `command`; whether that answer is lost on the line.
+    using Delay = std::function<Micros(std::uint8_t command, int nth)>;
+    using Drop = std::function<bool(std::uint8_t command, int nth)>;
+
+    VirtualDevice(talveno::devsim::Device& device, std::uint32_t baud, Delay delay, Drop drop)
+        : device_(device), baud_(baud), delay_(std::move(delay)), drop_(std::move(drop)) {}
+
+    struct Taken {
+        Micros at;  // when the device began on it
+        int nth;    // of its command, from 1
+    };
+    // A request that reached the device at `arrived`; its answer, if any, is
+    // put among `replies`.
+    Taken take(Micros arrived, std::span<const std::uint8_t> frame, std::deque<Arrival>& replies) {
+        const std::uint8_t command = frame[talveno::link::kCommandOffset];
+        const int nth = ++counts_[command];
+        const Micros start = std::max(arrived, freeAt_);
+        const auto handled = device_.handle(frame);
+        Micros answered = start + std::chrono::duration_cast<Micros>(handled.workTime);
+        if (delay_) {
+            answered += delay_(command, nth);
+        }
+        freeAt_ = answered;
+        const bool dropped = drop_ && drop_(command, nth);
+        if (!handled.reply.empty() && !dropped) {
+            Schedule(replies, {answered + LineTime(handled.reply.size(), baud_), handled.reply});
+        }
+        return {start, nth};
+    }
+
+private:
+    talveno::devsim::Device& device_;
+    std::uint32_t baud_;
+    Delay delay_;
+    Drop drop_;
+    Micros freeAt_{0};
+    int counts_[256] = {};
+};
 
 // The entries (requests as the device or the line saw them) of one command.
 template <class Entry>
