@@ -15,6 +15,7 @@
 #include "cli_run.h"
 #include "config_file.h"
 #include "config_json.h"
+#include "golden_records.h"
 #include "link_frame.h"
 #include "simulator.h"
 #include "wav_files.h"
@@ -294,23 +295,10 @@ TEST(Config, WriteSendsTheRecordTheConsoleSends) {
     Scratch scratch;
     devsim::Simulator sim;
     ASSERT_TRUE(sim.ok());
-    console::ConfigRecord record{};
-    for (std::size_t m = 0; m < 15; ++m) {
-        record[1 + m] = static_cast<std::uint8_t>(m + 1);
-        record[17 + m] = static_cast<std::uint8_t>(m + 1);
-    }
-    record[65] = 128;
-    record[66] = 128;
-    console::ConfigFileBytes bytes = console::EncodeConfigFile(record, "01.01.2026");
-    auto* const fileRecord = bytes.data() + console::kFileRecordOffset;
-    fileRecord[0] = 0x55;
-    for (std::size_t s = 0; s < 15; ++s) {
-        fileRecord[33 + s] = 1;
-        fileRecord[49 + s] = 7;
-    }
-    fileRecord[67] = 0;
-    fileRecord[68] = 0;
-    fileRecord[69] = 0;
+    // The file as another program may have saved it: its record as it stands.
+    console::ConfigFileBytes bytes = console::EncodeConfigFile({}, "01.01.2026");
+    const auto odd = testing_support::OddFileRecord();
+    std::copy(odd.begin(), odd.end(), bytes.begin() + console::kFileRecordOffset);
     const std::string klc = scratch.path("odd.klc");
     testing_support::WriteFile(klc, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     const std::string json = scratch.path("odd.json");
@@ -320,16 +308,7 @@ TEST(Config, WriteSendsTheRecordTheConsoleSends) {
         const testing::RunResult write = RunIt({"config", "write", "--port", sim.portPath(), file});
         EXPECT_EQ(write.code, 0) << write.err;
         const auto held = sim.config();
-        EXPECT_EQ(held[0], 0x77) << file;
-        for (std::size_t s = 0; s < 15; ++s) {
-            EXPECT_EQ(held[33 + s], 0x0F) << file;
-            EXPECT_EQ(held[49 + s], 0x0F) << file;
-        }
-        EXPECT_EQ(held[67], 0xFF) << file;
-        EXPECT_EQ(held[68], 0xFF) << file;
-        EXPECT_EQ(held[69], 0x01) << file;
-        EXPECT_EQ(held[70], 0xF7) << file;  // CRC-16/KERMIT 0xAAF7
-        EXPECT_EQ(held[71], 0xAA) << file;
+        EXPECT_EQ(held, testing_support::OddRecordOnTheWire()) << file;
     }
 }
 

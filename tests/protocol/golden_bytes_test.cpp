@@ -13,6 +13,7 @@
 #include "device_config.h"
 #include "device_ops.h"
 #include "flash_layout.h"
+#include "golden_records.h"
 #include "link_frame.h"
 #include "status_report.h"
 #include "status_view.h"
@@ -104,30 +105,8 @@ TEST(GoldenRecord, ReadsTheSameInEveryProgram) {
 // bytes 67..69 zero goes to the device as the console's page sends it: tag
 // 0x77, flags 0x0F, FF FF 01, its own CRC (0xAAF7).
 TEST(GoldenRecord, AFilesRecordGoesOutAsTheConsoleSendsIt) {
-    protocol::ConfigRecord file{};
-    file[0] = 0x55;
-    for (std::size_t m = 0; m < 15; ++m) {
-        file[1 + m] = static_cast<std::uint8_t>(m + 1);
-        file[17 + m] = static_cast<std::uint8_t>(m + 1);
-    }
-    for (std::size_t s = 0; s < 15; ++s) {
-        file[33 + s] = 1;
-        file[49 + s] = 7;
-    }
-    file[65] = 128;
-    file[66] = 128;
-
-    protocol::ConfigRecord wire = file;
-    wire[0] = 0x77;
-    for (std::size_t s = 0; s < 15; ++s) {
-        wire[33 + s] = 0x0F;
-        wire[49 + s] = 0x0F;
-    }
-    wire[67] = 0xFF;
-    wire[68] = 0xFF;
-    wire[69] = 0x01;
-    wire[70] = 0xF7;
-    wire[71] = 0xAA;
+    const protocol::ConfigRecord file = testing_support::OddFileRecord();
+    const protocol::ConfigRecord wire = testing_support::OddRecordOnTheWire();
     EXPECT_EQ(cli::RecordToWrite(file), wire);
     EXPECT_EQ(protocol::OutgoingRecord(console::RecordThroughPage(file)), wire);
 }
