@@ -7,9 +7,7 @@
 
 namespace talveno::fileio {
 
-namespace {
-
-std::string KindText(std::filesystem::file_type type) {
+std::string FileKindText(std::filesystem::file_type type) {
     using std::filesystem::file_type;
     switch (type) {
         case file_type::directory:
@@ -26,8 +24,6 @@ std::string KindText(std::filesystem::file_type type) {
     }
 }
 
-}  // namespace
-
 FileCheck CheckRegularFile(const std::filesystem::path& path) {
     std::error_code error;
     // Follows symbolic links: a link to a regular file is one.
@@ -39,7 +35,7 @@ FileCheck CheckRegularFile(const std::filesystem::path& path) {
         return {false, error.message()};
     }
     if (status.type() != std::filesystem::file_type::regular) {
-        return {false, KindText(status.type()) + ", not a regular file"};
+        return {false, FileKindText(status.type()) + ", not a regular file"};
     }
     // A regular file opens at once; this finds a missing read permission.
     errno = 0;

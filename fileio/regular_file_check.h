@@ -17,4 +17,8 @@ struct FileCheck {
 
 [[nodiscard]] FileCheck CheckRegularFile(const std::filesystem::path& path);
 
+// "a directory", "a FIFO (named pipe)", "a device", ...: what a path that is
+// no regular file is, for a reason.
+[[nodiscard]] std::string FileKindText(std::filesystem::file_type type);
+
 }  // namespace talveno::fileio
