@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
+#include "atomic_file.h"
 #include "audio_convert.h"
 
 namespace talveno::audio {
@@ -24,11 +28,84 @@ struct SndFile {
     }
 };
 
+// A file in memory for libsndfile's virtual I/O: written, sought and read
+// back (the header is patched at the end).
+struct MemoryFile {
+    std::vector<std::uint8_t> bytes;
+    sf_count_t at = 0;
+
+    static MemoryFile& Of(void* data) { return *static_cast<MemoryFile*>(data); }
+    static SF_VIRTUAL_IO Io() {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void* data) {
+            return static_cast<sf_count_t>(Of(data).bytes.size());
+        };
+        io.seek = [](sf_count_t offset, int whence, void* data) {
+            MemoryFile& f = Of(data);
+            const sf_count_t base = whence == SEEK_SET   ? 0
+                                    : whence == SEEK_CUR ? f.at
+                                                         : static_cast<sf_count_t>(f.bytes.size());
+            f.at = std::max<sf_count_t>(0, base + offset);
+            return f.at;
+        };
+        io.read = [](void* ptr, sf_count_t count, void* data) {
+            MemoryFile& f = Of(data);
+            const auto size = static_cast<sf_count_t>(f.bytes.size());
+            const sf_count_t n = std::clamp<sf_count_t>(size - f.at, 0, count);
+            std::copy_n(f.bytes.begin() + f.at, n, static_cast<std::uint8_t*>(ptr));
+            f.at += n;
+            return n;
+        };
+        io.write = [](const void* ptr, sf_count_t count, void* data) {
+            MemoryFile& f = Of(data);
+            if (f.at + count > static_cast<sf_count_t>(f.bytes.size())) {
+                f.bytes.resize(static_cast<std::size_t>(f.at + count));
+            }
+            std::copy_n(static_cast<const std::uint8_t*>(ptr), count, f.bytes.begin() + f.at);
+            f.at += count;
+            return count;
+        };
+        io.tell = [](void* data) { return Of(data).at; };
+        return io;
+    }
+};
+
+// The first line of the library's log that says the stream is damaged;
+// empty when none does.
+std::string DamageInLog(SNDFILE* file) {
+    std::string log(8192, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+    constexpr std::string_view kMarks[] = {"Corrupted", "reports a hole"};
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = std::min(log.find('\n', start), log.size());
+        const std::string_view line(log.data() + start, end - start);
+        for (const std::string_view mark : kMarks) {
+            if (line.find(mark) != std::string_view::npos) {
+                return std::string(line);
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 std::string Seconds(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", s);
     return text;
 }
+
+// The rates and channel counts real recordings have; outside them the
+// header is damaged.
+constexpr int kLowestRate = 1000;
+constexpr int kHighestRate = 768000;
+constexpr int kMostChannels = 64;
+// Longer than a day is no recording: a cut stream's header says so.
+constexpr double kLongestSeconds = 24.0 * 3600.0;
+// Two MP3 frames of padding.
+constexpr sf_count_t kPaddingFrames = 2 * 1152;
 
 }  // namespace
 
@@ -50,6 +127,17 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
         result.error = input.string() + ": no channels or no sample rate";
         return result;
     }
+    // A rate no recording has is a damaged header, not a sound to resample.
+    if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+        result.error = input.string() + ": an impossible sample rate of " +
+                       std::to_string(info.samplerate) + " Hz";
+        return result;
+    }
+    if (info.channels > kMostChannels) {
+        result.error = input.string() + ": an impossible number of channels (" +
+                       std::to_string(info.channels) + ")";
+        return result;
+    }
     result.sourceRate = info.samplerate;
     result.sourceChannels = info.channels;
 
@@ -67,6 +155,11 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     // anything is decoded.
     if (info.frames > 0) {
         result.sourceSeconds = static_cast<double>(info.frames) / info.samplerate;
+        if (result.sourceSeconds > kLongestSeconds) {
+            result.error = input.string() + ": the header gives an impossible length of " +
+                           Seconds(result.sourceSeconds) + " (the file is damaged or cut short)";
+            return result;
+        }
         if (info.frames > keepFrames && !options.trim) {
             result.error = tooLong(result.sourceSeconds);
             return result;
@@ -78,9 +171,15 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * info.channels);
     std::vector<float> mono;
     sf_count_t read = 0;
+    // Where the decoder first said the stream was damaged (frames decoded
+    // before it), if it did.
+    std::optional<sf_count_t> damagedAt;
     while (read < keepFrames) {
         const sf_count_t want = std::min(kBlockFrames, keepFrames - read);
         const sf_count_t got = sf_readf_float(in.file, block.data(), want);
+        if (!damagedAt && sf_error(in.file) != SF_ERR_NO_ERROR) {
+            damagedAt = read + std::max<sf_count_t>(got, 0);
+        }
         if (got <= 0) {
             break;
         }
@@ -95,6 +194,24 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     }
     if (info.frames <= 0) {
         result.sourceSeconds = static_cast<double>(read) / info.samplerate;
+    }
+    // A stream that ends before its header says, or that the decoder found
+    // damaged, would make a shorter message than the recording: never that.
+    // Compressed formats may give their length a few frames long (an MP3's
+    // encoder padding): that much is no damage.
+    const sf_count_t expected = info.frames > 0 ? std::min(info.frames, keepFrames) : read;
+    if (damagedAt || read + kPaddingFrames < expected) {
+        const double at = static_cast<double>(damagedAt.value_or(read)) / info.samplerate;
+        result.error = input.string() + ": damaged at " + Seconds(at) + " of " +
+                       Seconds(result.sourceSeconds);
+        return result;
+    }
+    // An Ogg stream with a hole decodes on past it, and its length then
+    // counts only what follows: the library's log is what tells.
+    if (const std::string damage = DamageInLog(in.file); !damage.empty()) {
+        result.error = input.string() + ": damaged (" + damage + "); " + Seconds(result.sourceSeconds) +
+                       " of it decode";
+        return result;
     }
     if (read >= keepFrames && !options.trim) {
         // The header said less than the file holds.
@@ -147,35 +264,30 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
 
 bool WriteMessageWav(const std::filesystem::path& output, const std::vector<std::int16_t>& samples,
                      std::string& error) {
-    // Written beside it and then renamed over it: a full disk or a size limit
-    // leaves the old file whole.
-    const std::filesystem::path temporary = output.string() + ".tmp";
-    std::error_code ignored;
+    // libsndfile makes the file's bytes in memory; the one atomic writer puts
+    // them on disk (a full disk or a size limit leaves the old file whole).
+    MemoryFile memory;
     {
         SF_INFO info{};
         info.samplerate = kMessageRate;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SF_VIRTUAL_IO io = MemoryFile::Io();
         SndFile out;
-        out.file = sf_open(temporary.string().c_str(), SFM_WRITE, &info);
+        out.file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
         if (out.file == nullptr) {
-            error = output.string() + ": could not be created (" + sf_strerror(nullptr) + ")";
+            error = output.string() + ": could not be made (" + sf_strerror(nullptr) + ")";
             return false;
         }
         const auto count = static_cast<sf_count_t>(samples.size());
         if (sf_write_short(out.file, samples.data(), count) != count) {
-            error = output.string() + ": could not be written (" + sf_strerror(out.file) + ")";
-            sf_close(out.file);
-            out.file = nullptr;
-            std::filesystem::remove(temporary, ignored);
+            error = output.string() + ": could not be made (" + sf_strerror(out.file) + ")";
             return false;
         }
     }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, output, renamed);
-    if (renamed) {
-        error = output.string() + ": could not be written (" + renamed.message() + ")";
-        std::filesystem::remove(temporary, ignored);
+    const std::string why = fileio::WriteFileAtomically(output, memory.bytes);
+    if (!why.empty()) {
+        error = output.string() + ": could not be written (" + why + ")";
         return false;
     }
     return true;

@@ -111,10 +111,10 @@ TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
     }
 }
 
-// A FLAC whose header claims 2^36 - 1 samples (a length no memory holds):
-// refused from the header before anything is decoded, and with --trim only
-// the 4.09 s kept are read.
-TEST(Conversion, AHeaderClaimingAnEndlessSoundIsNotBelieved) {
+// A FLAC whose header claims 2^36 - 1 samples (about 50 days at 16 kHz):
+// refused from the header as the damaged file it is, before anything is
+// decoded, also with --trim (which would make a 1 s message of it).
+TEST(Conversion, AHeaderClaimingAnEndlessSoundIsRefusedAsDamaged) {
     if (!audio::AudioConversionAvailable()) {
         GTEST_SKIP() << "audio conversion is not part of this build";
     }
@@ -136,16 +136,87 @@ TEST(Conversion, AHeaderClaimingAnEndlessSoundIsNotBelieved) {
     testing_support::WriteFile(in, bytes);
 
     const std::string out = scratch.path("out.wav");
-    const testing::RunResult refused = RunIt({"convert", in, out});
-    EXPECT_EQ(refused.code, kExitUsage) << refused.err;
-    EXPECT_NE(refused.err.find("longer than the limit of 4.09 s"), std::string::npos)
-        << refused.err;
-    EXPECT_FALSE(std::filesystem::exists(out));
-
-    const testing::RunResult trimmed = RunIt({"convert", in, out, "--trim"});
-    EXPECT_EQ(trimmed.code, 0) << trimmed.err;
-    EXPECT_EQ(Judge(out).verdict, console::WavVerdict::Accepted);
+    for (const bool trim : {false, true}) {
+        std::vector<std::string> args = {"convert", in, out};
+        if (trim) {
+            args.emplace_back("--trim");
+        }
+        const testing::RunResult refused = RunIt(args);
+        EXPECT_EQ(refused.code, kExitUsage) << refused.err;
+        EXPECT_NE(refused.err.find("the header gives an impossible length of 4294967.30 s"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
+
+// --- Damaged recordings --------------------------------------------------------------
+// 3.50 s of tone, then damaged as a line or a disk damages a file: never a
+// shorter message, always where it broke.
+
+struct DamageCase {
+    std::string name;
+    std::string file;  // its extension picks the format sox writes
+    // What is done to the file's bytes between 40 % and 60 % of it.
+    enum class Damage { CutShort, Zeroed, Garbled, ImpossibleRate } damage;
+    std::string message;
+};
+
+void PrintTo(const DamageCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Damaged : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damaged, IsRefusedSayingWhereItBroke) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    const DamageCase& c = GetParam();
+    Scratch scratch;
+    const std::string in = scratch.path(c.file);
+    std::vector<std::uint8_t> bytes;
+    if (c.damage == DamageCase::Damage::ImpossibleRate) {
+        bytes = testing_support::WavBytes(testing_support::Ramp(16000, 1));
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[24 + i] = i < 3 ? 0xFF : 0x7F;  // 2147483647 Hz
+        }
+    } else {
+        const std::string command = "sox -n -r 44100 -c 1 '" + in + "' synth 3.5 sine 1000 vol 0.5";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        bytes = testing::FileBytes(in);
+        const std::size_t from = bytes.size() * 4 / 10;
+        const std::size_t to = bytes.size() * 6 / 10;
+        std::uint32_t noise = 12345;
+        for (std::size_t i = from; i < to; ++i) {
+            noise = noise * 1664525U + 1013904223U;
+            bytes[i] = c.damage == DamageCase::Damage::Zeroed ? 0 : static_cast<std::uint8_t>(noise >> 24);
+        }
+        if (c.damage == DamageCase::Damage::CutShort) {
+            bytes.resize(from);
+        }
+    }
+    testing_support::WriteFile(in, bytes);
+    const std::string out = scratch.path("out.wav");
+    const testing::RunResult run = RunIt({"convert", in, out});
+    EXPECT_EQ(run.code, kExitUsage) << run.out;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Damaged,
+    ::testing::Values(
+        DamageCase{"FlacCutShort", "d.flac", DamageCase::Damage::CutShort, "damaged at 1."},
+        DamageCase{"FlacZeroed", "d.flac", DamageCase::Damage::Zeroed, "damaged at 1."},
+        DamageCase{"FlacGarbled", "d.flac", DamageCase::Damage::Garbled, "damaged at 1."},
+        DamageCase{"OggCutShort", "d.ogg", DamageCase::Damage::CutShort,
+                   "the header gives an impossible length"},
+        DamageCase{"OggZeroed", "d.ogg", DamageCase::Damage::Zeroed, "damaged (Ogg"},
+        DamageCase{"OggGarbled", "d.ogg", DamageCase::Damage::Garbled, "damaged (Ogg"},
+        DamageCase{"RateOfTwoGigahertz", "fast.wav", DamageCase::Damage::ImpossibleRate,
+                   "an impossible sample rate of 2147483647 Hz"}),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Sox, Conversion,
