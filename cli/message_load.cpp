@@ -41,6 +41,7 @@ public:
         }
         return exchange_.exchange(request.kind, request.sector, payload).result;
     }
+    int lastRequestSends() const override { return exchange_.lastSends(); }
 
 private:
     DeviceExchange& exchange_;
@@ -217,13 +218,16 @@ LoadOutcome LoadMessages(DeviceExchange& exchange, std::span<const PreparedMessa
     outcome.flashModeOut = batch.flashModeOut();
     outcome.lineFailed = batch.lineLost();
     outcome.interrupted = batch.stopped();
+    outcome.modeUnknown = batch.modeUnknown();
     outcome.messages = terminal.results();
     outcome.failure = terminal.batchFailure();
     bool allLoaded = outcome.messages.size() == messages.size();
     for (const MessageResult& r : outcome.messages) {
         allLoaded = allLoaded && r.loaded;
     }
-    if (outcome.interrupted) {
+    if (outcome.modeUnknown) {
+        outcome.exitCode = kExitModeUnknown;
+    } else if (outcome.interrupted) {
         outcome.exitCode = InterruptedExitCode();
     } else if (!outcome.flashModeIn || !allLoaded || !outcome.flashModeOut) {
         outcome.exitCode = kExitDevice;

@@ -41,6 +41,9 @@ struct LoadOutcome {
     bool flashModeOut = false;  // flash mode out was acknowledged
     bool interrupted = false;
     bool lineFailed = false;
+    // A flash mode request went out more than once: the device may still be
+    // in flash mode (kExitModeUnknown).
+    bool modeUnknown = false;
     std::vector<MessageResult> messages;  // in the order they were loaded
     std::string failure;  // flash mode in or out failed: the request and the console's text
     int exitCode = 0;

@@ -24,8 +24,12 @@ RequestRule RuleOf(RequestKind kind) {
     return {nullptr, nullptr, nullptr};
 }
 
-RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context) {
+RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context,
+                         int* sends) {
     const RequestRule rule = RuleOf(request.kind);
+    if (sends != nullptr) {
+        *sends = 0;
+    }
     if (rule.request == nullptr) {
         return RequestResult::NoReply;
     }
@@ -42,9 +46,14 @@ RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request, Wai
     if (!wait.repeatRequest) {
         state.flags.*rule.request = 1;
     }
-    return WaitForReply(state.flags, rule.request, rule.reply, wait, context)
-               ? RequestResult::Replied
-               : RequestResult::NoReply;
+    const std::uint32_t flashModeBefore = state.flashModeRequestsSent;
+    const bool answered = WaitForReply(state.flags, rule.request, rule.reply, wait, context);
+    if (sends != nullptr) {
+        *sends = wait.repeatRequest
+                     ? static_cast<int>(state.flashModeRequestsSent - flashModeBefore)
+                     : 1;
+    }
+    return answered ? RequestResult::Replied : RequestResult::NoReply;
 }
 
 }  // namespace talveno::console

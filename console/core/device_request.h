@@ -39,9 +39,10 @@ struct RequestRule {
 
 // Runs one request to its end on `state`. Replied when the device answered
 // within the kind's wait, else NoReply (also at once for a kind no handler
-// asks for).
+// asks for). `sends`, when given, is set to how many times the request went
+// out: only flash mode goes out again within its wait.
 [[nodiscard]] RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request,
-                                       WaitContext& context);
+                                       WaitContext& context, int* sends = nullptr);
 
 // What the pages and the load batch hold of a device: the request, nothing
 // more. The console's session answers it over the exchange cycle, the command
@@ -50,6 +51,9 @@ class DeviceRequester {
 public:
     virtual ~DeviceRequester() = default;
     [[nodiscard]] virtual RequestResult request(const DeviceRequest& request) = 0;
+    // How many times the last request went out on the line: more than one
+    // for a flash mode request leaves the device's mode unknown.
+    [[nodiscard]] virtual int lastRequestSends() const = 0;
 };
 
 }  // namespace talveno::console

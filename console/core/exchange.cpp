@@ -117,6 +117,11 @@ void Exchange::Stage(RequestKind kind, link::TxStaging& staging) {
             (void)link::SendCommand(staging, command, 0, state_.configOutgoing.data(),
                                     state_.configOutgoing.size());
             return;
+        case RequestKind::FlashModeIn:
+        case RequestKind::FlashModeOut:
+            ++state_.flashModeRequestsSent;
+            (void)link::SendCommand(staging, command, 0, nullptr, 0);
+            return;
         default:
             (void)link::SendCommand(staging, command, 0, nullptr, 0);
             return;
@@ -128,6 +133,7 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     if (!info) {
         return;  // the assembler never delivers less than a header
     }
+
     // Any reply shows the device answers: the link is live again, whichever
     // page asked (the status data is shown again with the next status reply).
     if (watch_.replied()) {
@@ -152,8 +158,10 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
         case link::CMD_CONFIG_READ: {
             // A short record is not taken: the waiting handler then reports
             // that the device did not answer, and never shows half a record.
+            // Nor is one damaged on the line (its checksum fails): the wait
+            // goes on for a whole one.
             const auto record = protocol::TakeConfigRecord(info->payload);
-            if (record && f.configReadDue != 0) {
+            if (record && info->checksumOk && f.configReadDue != 0) {
                 state_.configIncoming = *record;
                 Acknowledge(RequestKind::ConfigRead);
             }

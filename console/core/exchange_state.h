@@ -58,6 +58,9 @@ struct ExchangeState {
     ConfigRecord configEdited{};
     ConfigRecord configIncoming{};
     ConfigRecord configOutgoing{};
+    // Flash mode requests staged for the line, never reset: the device
+    // toggles on each, so a waiting handler must know how many went out.
+    std::uint32_t flashModeRequestsSent = 0;
 };
 
 }  // namespace talveno::console

@@ -54,6 +54,7 @@ void LoadBatch::Run() {
     flashModeOut_ = false;
     lineLost_ = false;
     stopped_ = false;
+    modeUnknown_ = false;
     LoadMessages();
 }
 
@@ -77,7 +78,18 @@ bool LoadBatch::SwitchFlashMode(RequestKind kind) {
     progress_.setBytes({});
     progress_.setPage({});
     progress_.setFile(Text(protocol::SpecOf(kind).phase));
-    if (Ask({kind, 0, {}}) == RequestResult::Replied) {
+    const RequestResult result = Ask({kind, 0, {}});
+    if (device_.lastRequestSends() > 1) {
+        // Even with a reply: it may answer the first request and the device
+        // have switched back on the second.
+        modeUnknown_ = true;
+        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+        alerts_.showError(Text(entry.failureTitle),
+                          (result == RequestResult::Replied ? std::string() : Text(entry.noAnswer) + "\n") +
+                              kFlashModeUnknownMessage);
+        return false;
+    }
+    if (result == RequestResult::Replied) {
         return true;
     }
     Alert(kind);
@@ -104,7 +116,7 @@ void LoadBatch::LoadMessages() {
     }
     if (lineLost_) {
         Alert(RequestKind::FlashModeOut);
-    } else {
+    } else if (!modeUnknown_) {
         // Out of flash mode after every batch that got in, whatever the rows gave.
         flashModeOut_ = SwitchFlashMode(RequestKind::FlashModeOut);
     }

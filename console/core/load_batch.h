@@ -29,6 +29,13 @@ inline constexpr const char* kWavFormatMessage =
     " Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n";
 using protocol::kErrorTitle;
 
+// A flash mode request went out more than once: the device switches on each
+// request it gets, so its mode is unknown. Shown in a box titled kErrorTitle;
+// the batch then sends nothing more.
+inline constexpr const char* kFlashModeUnknownMessage =
+    " Режим устройства неизвестен: запрос [VUZIR_EVARI] ушёл несколько раз. \n"
+    " Устройство может остаться в режиме VUZIR_EVARI: выключите и включите его. ";
+
 // A row's message when its turn comes.
 struct RowMessage {
     enum class State {
@@ -108,10 +115,13 @@ public:
     [[nodiscard]] bool lineLost() const { return lineLost_; }
     // The batch ended on a stop before every ticked row was loaded.
     [[nodiscard]] bool stopped() const { return stopped_; }
+    // A flash mode request went out more than once (kFlashModeUnknownMessage):
+    // the load never counts as done then.
+    [[nodiscard]] bool modeUnknown() const { return modeUnknown_; }
 
 private:
     // The request, with its phase text shown; false (after its box) when
-    // the device did not answer.
+    // the device did not answer or the request went out more than once.
     bool SwitchFlashMode(RequestKind kind);
     [[nodiscard]] RequestResult Ask(const DeviceRequest& request);
     void Alert(RequestKind kind);
@@ -126,6 +136,7 @@ private:
     bool flashModeOut_ = false;
     bool lineLost_ = false;
     bool stopped_ = false;
+    bool modeUnknown_ = false;
 };
 
 }  // namespace talveno::console

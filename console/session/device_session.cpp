@@ -13,7 +13,7 @@ DeviceSession::~DeviceSession() = default;
 
 RequestResult DeviceSession::request(const DeviceRequest& request) {
     BusyScope busy(*this);
-    return RunRequest(state_, request, waits_);
+    return RunRequest(state_, request, waits_, &lastRequestSends_);
 }
 
 Refusal DeviceSession::refusal(Interruption what) const {

@@ -38,6 +38,7 @@ public:
     // Clears the reply flag, raises the request and waits within its bound,
     // serving the link; true when the device answered.
     [[nodiscard]] RequestResult request(const DeviceRequest& request) override;
+    [[nodiscard]] int lastRequestSends() const override { return lastRequestSends_; }
 
     // Why `what` may not happen now, or Refusal::None.
     [[nodiscard]] Refusal refusal(Interruption what) const;
@@ -110,6 +111,7 @@ private:
     TrendRecord* trendRecord_ = nullptr;
     int busyDepth_ = 0;
     std::uint64_t passes_ = 0;
+    int lastRequestSends_ = 0;
     // Declared last: destroyed first, while everything its hand-offs reach
     // still exists.
     std::unique_ptr<link::TKLCOM> klcom_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 
 #include "exit_codes.h"
@@ -16,6 +17,7 @@
 namespace talveno::cli {
 namespace {
 
+using testing_support::Micros;
 using testing_support::VirtualLine;
 
 struct StopRun {
@@ -82,6 +84,7 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
     EXPECT_FALSE(r.device.flashMode());
 }
 
+// Out went every try without an answer: the device's mode is unknown.
 TEST(LoadStop, AFlashModeOutNeverAnsweredFailsTheLoad) {
     VirtualLine::Settings settings;
     settings.dropReply = [](std::uint8_t command, int nth) {
@@ -92,11 +95,65 @@ TEST(LoadStop, AFlashModeOutNeverAnsweredFailsTheLoad) {
     ASSERT_EQ(outcome.messages.size(), 1U);
     EXPECT_TRUE(outcome.messages[0].loaded);
     EXPECT_FALSE(outcome.flashModeOut);
-    EXPECT_EQ(outcome.exitCode, kExitDevice);
+    EXPECT_TRUE(outcome.modeUnknown);
+    EXPECT_EQ(outcome.exitCode, kExitModeUnknown);
     EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), 1U + 10U);  // in, then out every try
     EXPECT_NE(r.err.str().find(" [VUZIR_EVARI OUT]  Устройство не отвечает!"), std::string::npos)
         << r.err.str();
 }
+
+// Flash mode toggles on each request: one that went out again (its reply
+// late or lost) leaves the device's mode unknown, and the load never ends as
+// a success. A reply after 600 ms, past a try of 500, let two requests in:
+// the device was out of flash mode again when the pages would have come.
+struct ToggleCase {
+    const char* name;
+    std::function<Micros(std::uint8_t, int)> delay;
+    std::function<bool(std::uint8_t, int)> drop;
+    std::size_t flashModeRequests;
+    std::size_t erases;
+};
+
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadToggle : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(LoadToggle, AFlashModeRequestSentTwiceEndsInModeUnknown) {
+    const ToggleCase& c = GetParam();
+    VirtualLine::Settings settings;
+    settings.replyDelay = c.delay;
+    settings.dropReply = c.drop;
+    StopRun r(settings);
+    const LoadOutcome outcome = r.load(1);
+    EXPECT_TRUE(outcome.modeUnknown);
+    EXPECT_EQ(outcome.exitCode, kExitModeUnknown);
+    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), c.flashModeRequests);
+    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), c.erases);
+    EXPECT_NE(r.err.str().find("VUZIR_EVARI: выключите и включите его"), std::string::npos)
+        << r.err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, LoadToggle,
+    ::testing::Values(
+        ToggleCase{"FlashModeAnsweredAfter600ms",
+                   [](std::uint8_t command, int) {
+                       return command == link::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
+                   },
+                   {}, 2, 0},
+        ToggleCase{"TwoFlashModeInRepliesLost", {},
+                   [](std::uint8_t command, int nth) {
+                       return command == link::CMD_FLASH_MODE && nth <= 2;
+                   },
+                   3, 0},
+        ToggleCase{"TheFlashModeOutReplyLost", {},
+                   [](std::uint8_t command, int nth) {
+                       return command == link::CMD_FLASH_MODE && nth == 2;
+                   },
+                   3, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talveno::cli

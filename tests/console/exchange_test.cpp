@@ -301,6 +301,14 @@ TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     Bytes record(72);
     record[0] = 0x77;
     record[71] = 0x99;
+    // Damaged on the line: one byte changed after the checksum was made.
+    link::TxStaging damaged;
+    ASSERT_TRUE(link::SendCommand(damaged, link::CMD_CONFIG_READ, 0, record.data(), 72));
+    damaged.txFrame[link::kPayloadOffset + 5] ^= 0x5A;
+    f.exchange.ReplyDispatcher({damaged.txFrame.data(), damaged.txLength});
+    EXPECT_EQ(f.state.flags.configReadDone, 0);
+    EXPECT_EQ(f.state.configIncoming, ConfigRecord{});
+
     f.reply(link::CMD_CONFIG_READ, record);
     EXPECT_EQ(f.state.flags.configReadDone, 1);
     EXPECT_TRUE(std::equal(record.begin(), record.end(), f.state.configIncoming.begin()));

@@ -92,8 +92,9 @@ struct Batch : DeviceRequester {
         state.flags.onLoadPage = 1;
     }
     RequestResult request(const DeviceRequest& request) override {
-        return RunRequest(state, request, link);
+        return RunRequest(state, request, link, &sends);
     }
+    int lastRequestSends() const override { return sends; }
     std::string wav(const std::string& name, const Bytes& data) {
         const auto path = folder / name;
         testing_support::WriteFile(path.string(), testing_support::WavBytes(data));
@@ -115,6 +116,7 @@ struct Batch : DeviceRequester {
     Progress progress;
     Boxes boxes{progress};
     LoadBatch batch{rows, progress, boxes, *this, link};
+    int sends = 0;
 };
 
 Bytes ExpectedSector(const Bytes& data) {
@@ -292,6 +294,65 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"DuringPages", link::CMD_PAGE_WRITE, 10, 1, 10, 0},
                       // The last page acknowledged: the row is whole.
                       StopCase{"DuringTheLastPage", link::CMD_PAGE_WRITE, 256, 1, 256, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Flash mode is one request that toggles: one that went out again (its reply
+// late or lost) leaves the device's mode unknown. The batch then never
+// reports success, sends nothing more and says so in its own box.
+struct ToggleCase {
+    const char* name;
+    std::function<Micros(std::uint8_t, int)> delay;
+    std::function<bool(std::uint8_t, int)> drop;
+    std::size_t flashModeRequests;  // on the wire
+    std::size_t erases;
+    bool rowLoaded;
+    const char* box;  // besides kFlashModeUnknownMessage, before it
+};
+
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadBatchToggle : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(LoadBatchToggle, AFlashModeRequestSentTwiceLeavesTheModeUnknown) {
+    const ToggleCase& c = GetParam();
+    VirtualLink::Settings settings = RealisticTiming();
+    if (c.delay) {
+        settings.replyDelay = c.delay;
+    }
+    settings.dropReply = c.drop;
+    Batch b(settings);
+    b.tick(4, b.wav("a.wav", Bytes(100, 1)));
+    b.run();
+    EXPECT_TRUE(b.batch.modeUnknown());
+    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), c.flashModeRequests);
+    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), c.erases);
+    EXPECT_EQ(b.rows.results.count(4) == 1 && b.rows.results.at(4), c.rowLoaded);
+    ASSERT_EQ(b.boxes.shown.size(), 1U);
+    EXPECT_EQ(b.boxes.shown[0], std::string("ОШИБКА...|") + c.box + kFlashModeUnknownMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, LoadBatchToggle,
+    ::testing::Values(
+        // Answered after 600 ms, past a try of 500: in went twice, the
+        // device is out again; nothing is erased or written.
+        ToggleCase{"FlashModeInAnsweredLate",
+                   [](std::uint8_t command, int) {
+                       return command == link::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
+                   },
+                   {}, 2, 0, false, ""},
+        // The reply to out lost: out went again, the row itself is whole.
+        ToggleCase{"FlashModeOutReplyLost", {},
+                   [](std::uint8_t command, int nth) {
+                       return command == link::CMD_FLASH_MODE && nth == 2;
+                   },
+                   3, 1, true, ""},
+        // Never answered: the device's silence and the unknown mode in one box.
+        ToggleCase{"FlashModeInNeverAnswered", {},
+                   [](std::uint8_t command, int) { return command == link::CMD_FLASH_MODE; },
+                   8, 0, false, " [VUZIR_EVARI IN]  Устройство не отвечает!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
