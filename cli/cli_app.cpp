@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "atomic_file.h"
 #include "audio_convert.h"
 #include "config_files.h"
 #include "config_json.h"
@@ -23,6 +24,7 @@
 #include "output.h"
 #include "port_failure_text.h"
 #include "port_list.h"
+#include "quoted.h"
 #include "regular_file_check.h"
 
 namespace talveno::cli {
@@ -32,6 +34,33 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWatchPeriod = 300ms;
+
+// The end of --help: every exit code, then examples.
+constexpr const char* kHelpFooter = R"(
+Exit codes:
+  0    done (for every port)
+  1    a port or a device failed: did not open, did not answer, verify failed
+  2    bad usage or a bad input file: nothing was sent to any device
+  3    a result or an output file could not be written (standard output
+       closed or full, an output file refused or not written)
+  4    flash mode unknown: a flash mode request went out more than once; the
+       device may still be in flash mode: switch it off and on
+  130  stopped by Ctrl+C (SIGINT), 143 by SIGTERM, 129 by SIGHUP: the request
+       under way was finished, flash mode switched out, outputs left as they were
+Several ports: the worst of their codes (4, then 130/143/129, 3, 1, 2).
+
+Examples:
+  talveno-cli ports
+  talveno-cli status -p /dev/ttyUSB0
+  talveno-cli load -p /dev/ttyUSB0 0=hello.wav 3=alarm.wav
+  talveno-cli load -p /dev/ttyUSB0 -p /dev/ttyUSB1 --json 0=hello.wav >> load-log.jsonl
+  talveno-cli load -p COM3 --convert --trim 5=speech.mp3
+  talveno-cli config read -p /dev/ttyUSB0 -o site.klc
+  talveno-cli config write -p /dev/ttyUSB0 site.json
+  talveno-cli convert speech.ogg message.wav --normalize
+  TALVENO_PORT=/dev/ttyUSB0 talveno-cli status --watch)";
+constexpr const char* kModeUnknownText =
+    "FLASH MODE UNKNOWN: the device may still be in flash mode; switch it off and on";
 
 struct Context {
     Output& output;
@@ -67,8 +96,13 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
             line.setLineTimed(ctx.settings.lineTimedBaud);
         }
         DeviceExchange session(line, port, ctx.trace.get());
-        const int code = work(session, out);
+        session.setStop(&InterruptFlag());
+        const int code = InterruptFlag().load() ? InterruptedExitCode() : work(session, out);
         line.close();
+        if (session.damagedReplies() > 0) {
+            out.errorLine(std::to_string(session.damagedReplies()) +
+                          " damaged replies (bad checksum) passed over and asked again");
+        }
         return code;
     };
     if (!several) {
@@ -106,6 +140,23 @@ void Record(PortOutput& out, Json fields) {
     out.record(record.dump());
 }
 
+// The result object of a command that works on files, not ports: its port
+// is empty.
+void FileRecord(Context& ctx, Json fields) {
+    PortOutput out(ctx.output, "", false, true);
+    Record(out, std::move(fields));
+}
+
+// A command refused or failed without a port: the reason on standard error
+// and, with --json, as a result object too.
+int Refuse(Context& ctx, const std::string& why, int code) {
+    ctx.output.errorLine(why);
+    if (ctx.json) {
+        FileRecord(ctx, {{"result", "failed"}, {"error", why}});
+    }
+    return code;
+}
+
 // A port that did not open, as a result object when results are JSON.
 std::function<void(PortOutput&, const std::string&)> FailedRecord(const Context& ctx) {
     if (!ctx.json) {
@@ -122,6 +173,9 @@ int DryRun(Context& ctx, const std::vector<std::string>& ports) {
         ctx, ports,
         [&](DeviceExchange& session, PortOutput& out) {
             const StatusReply reply = ReadDeviceStatus(session);
+            if (InterruptFlag().load()) {
+                return InterruptedExitCode();
+            }
             if (reply.result != RequestResult::Replied) {
                 const std::string why = NoAnswerText(session, RequestKind::Status, reply.result);
                 out.errorLine(why);
@@ -159,9 +213,12 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool watch) {
         for (;;) {
             const auto next = std::chrono::steady_clock::now() + kWatchPeriod;
             const StatusReply reply = ReadDeviceStatus(session);
+            if (stop.load()) {
+                return InterruptedExitCode();
+            }
             if (reply.result == RequestResult::Replied) {
                 if (redraw) {
-                    ctx.output.out() << "\033[H\033[2J";
+                    ctx.output.raw("\033[H\033[2J");
                 }
                 if (out.json()) {
                     out.record(StatusJson(out.port(), reply.block));
@@ -177,7 +234,7 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool watch) {
                     out.errorLine(why);
                 }
                 if (out.json()) {
-                    Record(out, {{"answering", false}, {"error", why}});
+                    Record(out, {{"result", "failed"}, {"error", why}, {"answering", false}});
                 }
                 answering = false;
                 if (!watch || reply.result == RequestResult::LineFailed) {
@@ -209,8 +266,7 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
     }
     const PreparedBatch batch = PrepareMessages(messages, prepare);
     if (!batch.ok) {
-        ctx.output.errorLine(batch.error);
-        return kExitUsage;
+        return Refuse(ctx, batch.error, kExitUsage);
     }
     if (dryRun) {
         return DryRun(ctx, ports);
@@ -238,6 +294,11 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
                                   : outcome->interrupted      ? std::string("interrupted")
                                                               : std::string();
             }
+            if (outcome != nullptr && outcome->modeUnknown) {
+                // Whatever the pages gave, the device is not known to be usable.
+                fields["result"] = "mode unknown";
+                fields["error"] = kModeUnknownText;
+            }
             Record(out, std::move(fields));
         }
     };
@@ -252,7 +313,11 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
             loaded += r.loaded ? 1 : 0;
         }
         out.line(std::to_string(loaded) + " of " + std::to_string(batch.messages.size()) +
-                 " messages loaded" + (outcome.interrupted ? ", interrupted" : ""));
+                 " messages loaded" + (outcome.interrupted ? ", interrupted" : "") +
+                 (outcome.modeUnknown ? std::string(", ") + kModeUnknownText : ""));
+        if (outcome.modeUnknown) {
+            out.errorLine(kModeUnknownText);
+        }
         if (out.json()) {
             records(out, &outcome, {});
         }
@@ -262,32 +327,63 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
 }
 
 int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
-    return ForEachPort(ctx, {port}, [&](DeviceExchange& session, PortOutput& out) {
+    // Nothing is sent for an output that could never be written.
+    if (!file.empty()) {
+        if (const std::string why = CheckRecordOutput(file); !why.empty()) {
+            return Refuse(ctx, why, kExitUsage);
+        }
+    }
+    const auto result = [&](PortOutput& out, const std::string& outcome, const std::string& why,
+                            const console::ConfigRecord* record) {
+        if (!out.json()) {
+            return;
+        }
+        Json fields = {{"result", outcome}, {"error", why}, {"file", file}};
+        if (record != nullptr && file.empty()) {
+            fields["config"] = Json::parse(ConfigToJson(*record));
+        }
+        Record(out, std::move(fields));
+    };
+    const auto work = [&](DeviceExchange& session, PortOutput& out) {
         const RecordReply reply = ReadDeviceConfig(session);
+        if (InterruptFlag().load()) {
+            return InterruptedExitCode();  // the output file left as it was
+        }
         if (reply.result != RequestResult::Replied) {
-            out.errorLine(NoAnswerText(session, RequestKind::ConfigRead, reply.result));
+            const std::string why = NoAnswerText(session, RequestKind::ConfigRead, reply.result);
+            out.errorLine(why);
+            result(out, "failed", why, nullptr);
             return kExitDevice;
         }
         if (file.empty()) {
             EmitLines(out, ConfigText(reply.record));
+            result(out, "read", "", &reply.record);
             return kExitOk;
         }
         std::string error;
         if (!WriteRecordFile(file, reply.record, error)) {
             out.errorLine(error);
-            return kExitUsage;
+            result(out, "failed", error, nullptr);
+            return kExitOutput;
         }
         out.line("configuration written to " + file);
+        result(out, "read", "", &reply.record);
         return kExitOk;
-    });
+    };
+    std::function<void(PortOutput&, const std::string&)> failed;
+    if (ctx.json) {
+        failed = [&](PortOutput& out, const std::string& why) {
+            result(out, "failed", why, nullptr);
+        };
+    }
+    return ForEachPort(ctx, {port}, work, failed);
 }
 
 int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
                 bool dryRun) {
     const RecordRead read = ReadRecordFile(file);
     if (!read.ok) {
-        ctx.output.errorLine(read.error);
-        return kExitUsage;
+        return Refuse(ctx, read.error, kExitUsage);
     }
     if (dryRun) {
         return DryRun(ctx, ports);
@@ -312,10 +408,20 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
             return kExitDevice;
         };
         const RequestResult written = WriteDeviceConfig(session, read.record);
+        if (InterruptFlag().load()) {
+            out.errorLine(written == RequestResult::Replied
+                              ? "interrupted: the record was written, not read back"
+                              : "interrupted");
+            return InterruptedExitCode();
+        }
         if (written != RequestResult::Replied) {
             return fail(NoAnswerText(session, RequestKind::ConfigWrite, written));
         }
         const RecordReply back = ReadDeviceConfig(session);
+        if (InterruptFlag().load()) {
+            out.errorLine("interrupted: the record was written, not read back");
+            return InterruptedExitCode();
+        }
         if (back.result != RequestResult::Replied) {
             return fail("read back: " +
                         NoAnswerText(session, RequestKind::ConfigRead, back.result));
@@ -340,8 +446,14 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
 int ConfigShow(Context& ctx, const std::string& file) {
     const RecordRead read = ReadRecordFile(file);
     if (!read.ok) {
-        ctx.output.errorLine(read.error);
-        return kExitUsage;
+        return Refuse(ctx, read.error, kExitUsage);
+    }
+    if (ctx.json) {
+        FileRecord(ctx, {{"result", "shown"},
+                         {"error", ""},
+                         {"file", file},
+                         {"config", Json::parse(ConfigToJson(read.record))}});
+        return kExitOk;
     }
     PortOutput out(ctx.output, "", false);
     EmitLines(out, ConfigText(read.record));
@@ -351,13 +463,20 @@ int ConfigShow(Context& ctx, const std::string& file) {
 int ConfigConvert(Context& ctx, const std::string& in, const std::string& outFile) {
     const RecordRead read = ReadRecordFile(in);
     if (!read.ok) {
-        ctx.output.errorLine(read.error);
-        return kExitUsage;
+        return Refuse(ctx, read.error, kExitUsage);
+    }
+    if (const std::string why = CheckRecordOutput(outFile); !why.empty()) {
+        return Refuse(ctx, why, kExitUsage);
+    }
+    if (InterruptFlag().load()) {
+        return InterruptedExitCode();
     }
     std::string error;
     if (!WriteRecordFile(outFile, read.record, error)) {
-        ctx.output.errorLine(error);
-        return kExitUsage;
+        return Refuse(ctx, error, kExitOutput);
+    }
+    if (ctx.json) {
+        FileRecord(ctx, {{"result", "converted"}, {"error", ""}, {"file", outFile}});
     }
     return kExitOk;
 }
@@ -365,24 +484,36 @@ int ConfigConvert(Context& ctx, const std::string& in, const std::string& outFil
 int Convert(Context& ctx, const std::string& in, const std::string& outFile,
             const audio::ConvertOptions& options) {
     if (!audio::AudioConversionAvailable()) {
-        ctx.output.errorLine("convert: audio conversion is not part of this build");
-        return kExitUsage;
+        return Refuse(ctx, "convert: audio conversion is not part of this build", kExitUsage);
     }
     // The conversion opens the file itself; a FIFO would block it there.
     const fileio::FileCheck check = fileio::CheckRegularFile(in);
     if (!check.ok) {
-        ctx.output.errorLine(in + ": " + check.reason);
-        return kExitUsage;
+        return Refuse(ctx, Quoted(in) + ": " + check.reason, kExitUsage);
+    }
+    if (const std::string why = fileio::CheckWritableTarget(outFile); !why.empty()) {
+        return Refuse(ctx, Quoted(outFile) + ": cannot be written (" + why + ")", kExitUsage);
     }
     const audio::ConvertedSound sound = audio::ConvertSound(in, options);
+    if (InterruptFlag().load()) {
+        return InterruptedExitCode();  // the output file left as it was
+    }
     if (!sound.ok) {
-        ctx.output.errorLine(sound.error);
-        return kExitUsage;
+        return Refuse(ctx, sound.error, kExitUsage);
     }
     std::string error;
     if (!audio::WriteMessageWav(outFile, sound.samples, error)) {
-        ctx.output.errorLine(error);
-        return kExitUsage;
+        return Refuse(ctx, error, kExitOutput);
+    }
+    if (ctx.json) {
+        FileRecord(ctx, {{"result", "converted"},
+                         {"error", ""},
+                         {"file", outFile},
+                         {"sourceRate", sound.sourceRate},
+                         {"sourceChannels", sound.sourceChannels},
+                         {"sourceSeconds", sound.sourceSeconds},
+                         {"bytes", sound.samples.size() * 2}});
+        return kExitOk;
     }
     char text[160];
     std::snprintf(text, sizeof text,
@@ -447,7 +578,7 @@ std::vector<std::string> PortsToServe(std::vector<std::string> given, std::strin
             return {};
         }
         if (!seen.insert(port).second) {
-            error = "--port " + port + ": given twice";
+            error = "--port " + Quoted(port) + ": given twice";
             return {};
         }
     }
@@ -463,6 +594,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         "watches the inputs of TALVENO devices over serial ports",
         "talveno-cli"};
     app.set_version_flag("--version", "talveno-cli 1.0");
+    app.footer(kHelpFooter);
     app.require_subcommand(1);
     app.fallthrough();
     bool trace = false;
@@ -474,13 +606,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
     auto* portsCmd = app.add_subcommand("ports", "the serial ports the system knows");
     bool portsJson = false;
-    portsCmd->add_flag("--json", portsJson, "as JSON");
+    portsCmd->add_flag("--json", portsJson, "as JSON, one object per line and port");
 
     auto* statusCmd = app.add_subcommand("status", "the 15 inputs and the two analog readings");
     std::vector<std::string> statusPorts;
     bool json = false;
     bool watch = false;
-    statusCmd->add_option("--port", statusPorts, kPortHelp)->allow_extra_args(false);
+    statusCmd->add_option("-p,--port", statusPorts, kPortHelp)->allow_extra_args(false);
     statusCmd->add_flag("--json", json, "as JSON, one object per reading and port");
     statusCmd->add_flag("--watch", watch,
                         "refresh about every 300 ms until Ctrl+C or the port is gone");
@@ -490,7 +622,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     std::vector<std::string> messages;
     PrepareOptions prepare;
     bool dryRun = false;
-    loadCmd->add_option("--port", loadPorts, kPortHelp)->allow_extra_args(false);
+    loadCmd->add_option("-p,--port", loadPorts, kPortHelp)->allow_extra_args(false);
     loadCmd->add_flag("--json", json, "results as JSON, one object per port and message");
     loadCmd->add_flag("--dry-run", dryRun,
                       "check the files, open the ports and ask each device's status; write "
@@ -499,20 +631,22 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     loadCmd->add_flag("--convert", prepare.convert, "convert files the device would not take");
     loadCmd->add_flag("--allow-short", prepare.allowShort,
                       "load a WAV file cut short with the data it holds");
+    loadCmd->add_flag("--trim", prepare.trim, "with --convert: cut a longer sound to 4.09 s");
 
     auto* configCmd = app.add_subcommand("config", "the configuration record");
     configCmd->require_subcommand(1);
     auto* readCmd = configCmd->add_subcommand("read", "read the device's record");
     std::vector<std::string> readPort;
     std::string readFile;
-    readCmd->add_option("--port", readPort, "serial port (default: TALVENO_PORT)")
+    readCmd->add_option("-p,--port", readPort, "serial port (default: TALVENO_PORT)")
         ->expected(1)
         ->allow_extra_args(false);
     readCmd->add_option("-o,--output", readFile, "write a .klc or .json file");
+    readCmd->add_flag("--json", json, "the result (and the record without -o) as one JSON object");
     auto* writeCmd = configCmd->add_subcommand("write", "write a record and verify it");
     std::vector<std::string> writePorts;
     std::string writeFile;
-    writeCmd->add_option("--port", writePorts, kPortHelp)->allow_extra_args(false);
+    writeCmd->add_option("-p,--port", writePorts, kPortHelp)->allow_extra_args(false);
     writeCmd->add_flag("--json", json, "results as JSON, one object per port");
     writeCmd->add_flag("--dry-run", dryRun,
                        "check the file, open the ports and ask each device's status; write "
@@ -521,11 +655,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     auto* showCmd = configCmd->add_subcommand("show", "print a .klc or .json file");
     std::string showFile;
     showCmd->add_option("file", showFile, ".klc or .json file")->required();
+    showCmd->add_flag("--json", json, "the record as one JSON object");
     auto* convertConfigCmd = configCmd->add_subcommand("convert", ".klc <-> .json");
     std::string configIn;
     std::string configOut;
     convertConfigCmd->add_option("in", configIn, "input file")->required();
     convertConfigCmd->add_option("out", configOut, "output file")->required();
+    convertConfigCmd->add_flag("--json", json, "the result as one JSON object");
 
     auto* convertCmd = app.add_subcommand(
         "convert", "make a sound file into a voice message (mono, 8000 Hz, 16 bit, <= 4.09 s)");
@@ -536,10 +672,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     convertCmd->add_option("out", audioOut, "the WAV file to write")->required();
     convertCmd->add_flag("--normalize", convertOptions.normalize, "loudest sample to full scale");
     convertCmd->add_flag("--trim", convertOptions.trim, "cut a longer sound to 4.09 s");
+    convertCmd->add_flag("--json", json, "the result as one JSON object");
 
     const std::string unknown = UnknownCommand(app, arguments);
     if (!unknown.empty()) {
-        err << "unknown command '" << unknown << "' (talveno-cli --help lists the commands)\n";
+        err << "unknown command '" << Quoted(unknown) << "' (talveno-cli --help lists the commands)\n";
         return kExitUsage;
     }
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -564,35 +701,43 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
         return chosen;
     };
-    if (portsCmd->parsed()) {
-        return Ports(ctx, portsJson);
+    const auto run = [&]() -> int {
+        if (portsCmd->parsed()) {
+            return Ports(ctx, portsJson || json);
+        }
+        if (statusCmd->parsed()) {
+            const auto chosen = ports(statusPorts);
+            return chosen.empty() ? kExitUsage : Status(ctx, chosen, watch);
+        }
+        if (loadCmd->parsed()) {
+            const auto chosen = ports(loadPorts);
+            return chosen.empty() ? kExitUsage : Load(ctx, chosen, messages, prepare, dryRun);
+        }
+        if (readCmd->parsed()) {
+            const auto chosen = ports(readPort);
+            return chosen.empty() ? kExitUsage : ConfigRead(ctx, chosen.front(), readFile);
+        }
+        if (writeCmd->parsed()) {
+            const auto chosen = ports(writePorts);
+            return chosen.empty() ? kExitUsage : ConfigWrite(ctx, chosen, writeFile, dryRun);
+        }
+        if (showCmd->parsed()) {
+            return ConfigShow(ctx, showFile);
+        }
+        if (convertConfigCmd->parsed()) {
+            return ConfigConvert(ctx, configIn, configOut);
+        }
+        if (convertCmd->parsed()) {
+            return Convert(ctx, audioIn, audioOut, convertOptions);
+        }
+        return kExitUsage;
+    };
+    const int code = run();
+    // Every result was checked as it went; this finds what a buffer still held.
+    if (!output.finish()) {
+        return WorseExit(code, kExitOutput);
     }
-    if (statusCmd->parsed()) {
-        const auto chosen = ports(statusPorts);
-        return chosen.empty() ? kExitUsage : Status(ctx, chosen, watch);
-    }
-    if (loadCmd->parsed()) {
-        const auto chosen = ports(loadPorts);
-        return chosen.empty() ? kExitUsage : Load(ctx, chosen, messages, prepare, dryRun);
-    }
-    if (readCmd->parsed()) {
-        const auto chosen = ports(readPort);
-        return chosen.empty() ? kExitUsage : ConfigRead(ctx, chosen.front(), readFile);
-    }
-    if (writeCmd->parsed()) {
-        const auto chosen = ports(writePorts);
-        return chosen.empty() ? kExitUsage : ConfigWrite(ctx, chosen, writeFile, dryRun);
-    }
-    if (showCmd->parsed()) {
-        return ConfigShow(ctx, showFile);
-    }
-    if (convertConfigCmd->parsed()) {
-        return ConfigConvert(ctx, configIn, configOut);
-    }
-    if (convertCmd->parsed()) {
-        return Convert(ctx, audioIn, audioOut, convertOptions);
-    }
-    return kExitUsage;
+    return code;
 }
 
 }  // namespace talveno::cli

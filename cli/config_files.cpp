@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "config_file.h"
 #include "config_json.h"
+#include "quoted.h"
 #include "regular_file_check.h"
 
 namespace talveno::cli {
@@ -49,18 +50,18 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     RecordRead result;
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) {
-        result.error = path.string() + ": not a .klc or .json file";
+        result.error = Quoted(path.string()) + ": not a .klc or .json file";
         return result;
     }
     const fileio::FileCheck check = fileio::CheckRegularFile(path);
     if (!check.ok) {
-        result.error = path.string() + ": " + check.reason;
+        result.error = Quoted(path.string()) + ": " + check.reason;
         return result;
     }
     if (kind == Kind::Klc) {
         const console::ConfigFileRead read = console::ReadConfigFile(path);
         if (!read.opened) {
-            result.error = path.string() + ": Невозможно открыть выбранный файл!";
+            result.error = Quoted(path.string()) + ": Невозможно открыть выбранный файл!";
             return result;
         }
         switch (read.content.verdict) {
@@ -69,24 +70,30 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
                 result.record = read.content.record;
                 return result;
             case console::ConfigFileVerdict::TooShort:
-                result.error = path.string() + ": Неверный формат файла ! (shorter than 200 bytes)";
+                result.error = Quoted(path.string()) + ": Неверный формат файла ! (shorter than 200 bytes)";
                 return result;
             case console::ConfigFileVerdict::WrongMarks:
-                result.error = path.string() + ": Неверный формат файла ! (format marks)";
+                result.error = Quoted(path.string()) + ": Неверный формат файла ! (format marks)";
                 return result;
         }
         return result;
     }
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > kMaxConfigJsonBytes) {
+        result.error = Quoted(path.string()) + ": " + kTooLargeJson;
+        return result;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        result.error = path.string() + ": Невозможно открыть выбранный файл!";
+        result.error = Quoted(path.string()) + ": Невозможно открыть выбранный файл!";
         return result;
     }
     std::stringstream text;
     text << file.rdbuf();
     const JsonConversion converted = JsonToConfig(text.str());
     if (!converted.ok) {
-        result.error = path.string() + ": " + converted.error;
+        result.error = Quoted(path.string()) + ": " + converted.error;
         return result;
     }
     result.ok = true;
@@ -94,11 +101,19 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     return result;
 }
 
+std::string CheckRecordOutput(const std::filesystem::path& path) {
+    if (KindOf(path) == Kind::Other) {
+        return Quoted(path.string()) + ": not a .klc or .json file";
+    }
+    const std::string why = fileio::CheckWritableTarget(path);
+    return why.empty() ? why : Quoted(path.string()) + ": cannot be written (" + why + ")";
+}
+
 bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRecord& record,
                      std::string& error) {
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) {
-        error = path.string() + ": not a .klc or .json file";
+        error = Quoted(path.string()) + ": not a .klc or .json file";
         return false;
     }
     std::string bytes;
@@ -113,7 +128,7 @@ bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRec
     const std::string why = fileio::WriteFileAtomically(
         path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!why.empty()) {
-        error = path.string() + ": could not be written (" + why + ")";
+        error = Quoted(path.string()) + ": could not be written (" + why + ")";
         return false;
     }
     return true;

@@ -19,6 +19,10 @@ struct RecordRead {
 // ".klc" or ".json" (any case); anything else is refused.
 [[nodiscard]] RecordRead ReadRecordFile(const std::filesystem::path& path);
 
+// Whether `path` can take a record, asked before the device is (an
+// extension, a folder, a target that is no regular file): empty when it can.
+[[nodiscard]] std::string CheckRecordOutput(const std::filesystem::path& path);
+
 // Writes the whole file or reports why not; a ".klc" file is written as the
 // console saves it (tag, byte 69 and checksum renewed, today's date).
 [[nodiscard]] bool WriteRecordFile(const std::filesystem::path& path,

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "quoted.h"
+
 namespace talveno::cli {
 
 namespace {
@@ -44,7 +46,7 @@ void OnlyKeys(const json& object, const std::string& path, std::set<std::string>
     }
     for (const auto& [key, value] : object.items()) {
         if (keys.count(key) == 0) {
-            throw Bad{path + "." + key + ": unknown field"};
+            throw Bad{path + "." + Quoted(key) + ": unknown field"};
         }
     }
 }
@@ -114,7 +116,7 @@ ConfigRecord Decode(const json& root) {
     }
     const console::PageConversion converted = console::PageToConfig(page, base);
     if (!converted.ok) {
-        throw Bad{"'" + converted.badText + "': not a number"};
+        throw Bad{"'" + Quoted(converted.badText) + "': not a number"};
     }
     return converted.record;
 }
@@ -134,7 +136,7 @@ json::parser_callback_t RefuseDuplicatedKeys() {
             case json::parse_event_t::key: {
                 const auto& key = parsed.get_ref<const std::string&>();
                 if (!keys->empty() && !keys->back().insert(key).second) {
-                    throw Bad{"key \"" + key + "\" is given twice"};
+                    throw Bad{"key \"" + Quoted(key) + "\" is given twice"};
                 }
                 break;
             }
@@ -178,6 +180,10 @@ std::string ConfigToJson(const ConfigRecord& record) {
 
 JsonConversion JsonToConfig(const std::string& text) {
     JsonConversion result;
+    if (text.size() > kMaxConfigJsonBytes) {
+        result.error = kTooLargeJson;
+        return result;
+    }
     json root;
     try {
         root = json::parse(text, RefuseDuplicatedKeys());

@@ -11,6 +11,7 @@
 // bytes no control edits (record bytes 16, 32, 48, 64); it may be left out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "config_page_model.h"
@@ -25,6 +26,12 @@ struct JsonConversion {
     console::ConfigRecord record{};
     std::string error;  // "<field>: <reason>" when !ok
 };
+
+// A configuration's JSON is a few kilobytes; a larger input is refused
+// before it is read or parsed (a 100 MB file would take most of a second and
+// hundreds of megabytes).
+inline constexpr std::size_t kMaxConfigJsonBytes = 1024 * 1024;
+inline constexpr const char* kTooLargeJson = "larger than 1 MiB: not a configuration file";
 
 // The whole record or the first bad field; never a record half taken.
 [[nodiscard]] JsonConversion JsonToConfig(const std::string& text);

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "device_exchange.h"
 
+#include <algorithm>
 #include <array>
 
 #include "device_port.h"
+#include "quoted.h"
 
 namespace talveno::cli {
 
 namespace {
+
+constexpr Millis kStopLook{50};
 
 // The console's texts carry blanks for its status bar; a line has no use
 // for them.
@@ -27,10 +31,10 @@ bool SerialLine::open() {
         case link::DevicePortOpen::Opened:
             return true;
         case link::DevicePortOpen::CannotOpen:
-            errorText_ = Trimmed(link::CannotOpenText(portName_));
+            errorText_ = Trimmed(link::CannotOpenText(Quoted(portName_)));
             break;
         case link::DevicePortOpen::CannotConfigure:
-            errorText_ = portName_ + ": " + Trimmed(link::kCannotConfigureText);
+            errorText_ = Quoted(portName_) + ": " + Trimmed(link::kCannotConfigureText);
             break;
     }
     errorDetail_ = port_.lastError();
@@ -69,39 +73,51 @@ bool DeviceExchange::send(std::uint8_t command, std::uint8_t argument,
     const std::span<const std::uint8_t> frame(staging_.txFrame.data(), staging_.txLength);
     staging_.txPending = 0;
     if (trace_ != nullptr) {
-        trace_->frame(portName_, true, frame);
+        trace_->frame(portName_, true, frame, true);
     }
     return line_.send(frame);
 }
 
-Reply DeviceExchange::awaitReply(std::uint8_t command, Millis deadline) {
+DeviceExchange::Awaited DeviceExchange::awaitReply(std::uint8_t command, Millis deadline,
+                                                   Reply& reply) {
     std::array<std::uint8_t, 512> buffer{};
+    const bool stoppable = waitStoppable_ && stop_ != nullptr;
     for (;;) {
         const Millis left = deadline - line_.now();
-        if (left.count() <= 0) {
-            return {RequestResult::NoReply, {}};
+        if (left.count() <= 0 || (stoppable && stop_->load())) {
+            return Awaited::TimeUp;
         }
-        const auto got = line_.receive(buffer, left);
+        // Looked at for a stop every so often while nothing comes.
+        const auto got = line_.receive(buffer, stoppable ? std::min(left, kStopLook) : left);
         if (!got) {
             lineError_ = "line lost: the device hung up the line";
-            return {RequestResult::LineFailed, {}};
+            reply = {RequestResult::LineFailed, {}};
+            return Awaited::Replied;
         }
         for (std::size_t i = 0; i < *got; ++i) {
             if (!assembler_.feed(buffer[i])) {
                 continue;
             }
             const auto frame = assembler_.frame();
-            if (trace_ != nullptr) {
-                trace_->frame(portName_, false, frame);
-            }
             const auto info = link::ParseFrame(frame);
+            const bool intact = info && info->checksumOk;
+            if (trace_ != nullptr) {
+                trace_->frame(portName_, false, frame, intact);
+            }
             if (!info || info->command != command) {
                 continue;
             }
+            if (!intact) {
+                // Bytes changed on the line: nothing in it can be believed,
+                // not even that it answers this request.
+                ++damagedReplies_;
+                return Awaited::Damaged;
+            }
             // Bytes behind the reply belong to nothing asked for; a stop-and-wait
             // exchange has no second reply to keep them for.
-            return {RequestResult::Replied,
-                    std::vector<std::uint8_t>(info->payload.begin(), info->payload.end())};
+            reply = {RequestResult::Replied,
+                     std::vector<std::uint8_t>(info->payload.begin(), info->payload.end())};
+            return Awaited::Replied;
         }
     }
 }
@@ -110,23 +126,41 @@ Reply DeviceExchange::exchange(RequestKind kind, std::uint8_t argument,
                                std::span<const std::uint8_t> payload) {
     const protocol::RequestSpec& entry = protocol::SpecOf(kind);
     const protocol::WaitSetting& wait = entry.wait;
-    // A request asked again each try goes out again only after a whole try
-    // without a reply, so two are never in flight at once.
-    const int rounds = wait.repeatRequest ? wait.tries : 1;
-    const Millis perRound = wait.repeatRequest ? wait.tryTime : wait.bound();
-    for (int round = 0; round < rounds; ++round) {
+    const Millis deadline = line_.now() + wait.bound();
+    lastSends_ = 0;
+    waitStoppable_ = kind == RequestKind::Status || kind == RequestKind::ConfigRead;
+    for (;;) {
         if (!send(entry.command, argument, payload)) {
             lineError_ = "write failed: the port did not take the request";
             return {RequestResult::LineFailed, {}};
         }
-        Reply reply = awaitReply(entry.command, line_.now() + perRound);
-        if (reply.result != RequestResult::NoReply) {
+        ++lastSends_;
+        // A request asked again each try goes out again only after a whole
+        // try without a reply, so two are never in flight at once; a damaged
+        // reply to it counts as none, as the device did act on the request.
+        // Any other request is asked again at once when its reply came
+        // damaged: doing it twice does no harm.
+        const Millis until = wait.repeatRequest ? line_.now() + wait.tryTime : deadline;
+        Reply reply;
+        Awaited awaited = Awaited::Damaged;
+        for (;;) {
+            awaited = awaitReply(entry.command, until, reply);
+            if (awaited != Awaited::Damaged || !wait.repeatRequest) {
+                break;
+            }
+        }
+        if (awaited == Awaited::Replied) {
             return reply;
         }
         // A frame cut short by a lost byte must not swallow the next reply.
         assembler_.dropPartial();
+        const bool stopped = waitStoppable_ && stop_ != nullptr && stop_->load();
+        const bool timeLeft =
+            !stopped && (wait.repeatRequest ? lastSends_ < wait.tries : line_.now() < deadline);
+        if (!timeLeft) {
+            return {RequestResult::NoReply, {}};
+        }
     }
-    return {RequestResult::NoReply, {}};
 }
 
 }  // namespace talveno::cli

@@ -7,6 +7,7 @@
 // Not thread-safe: one exchange per line, one thread per exchange.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -84,20 +85,34 @@ public:
         : line_(line), portName_(std::move(portName)), trace_(trace) {}
 
     // One request of `kind` and its reply: a frame whose command byte is the
-    // request's. Frames with another command (late replies) are passed over;
-    // a frame cut short is dropped when a try runs out.
+    // request's and whose checksum holds. Frames with another command (late
+    // replies) are passed over; a frame cut short is dropped when a try runs
+    // out; a reply with a bad checksum is no reply (counted): the request is
+    // asked again within its wait, a repeating one (flash mode) only when its
+    // try is over.
     [[nodiscard]] Reply exchange(RequestKind kind, std::uint8_t argument,
                                  std::span<const std::uint8_t> payload);
 
     [[nodiscard]] const std::string& portName() const { return portName_; }
     // Why the line failed, after a LineFailed.
     [[nodiscard]] const std::string& lineError() const { return lineError_; }
+    // A stop (Ctrl+C) ends the wait for a reply to a request that changes
+    // nothing on the device (status, configuration read) at once; any other
+    // request is waited for to its end. May be null.
+    void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
+    // How many times the last exchange's request went out on the line.
+    [[nodiscard]] int lastSends() const { return lastSends_; }
+    // Replies passed over for a bad checksum since the exchange began.
+    [[nodiscard]] int damagedReplies() const { return damagedReplies_; }
 
 private:
     [[nodiscard]] bool send(std::uint8_t command, std::uint8_t argument,
                             std::span<const std::uint8_t> payload);
-    // Waits until `deadline` (on the line's clock) for the reply to `command`.
-    [[nodiscard]] Reply awaitReply(std::uint8_t command, Millis deadline);
+    enum class Awaited { Replied, Damaged, TimeUp };
+    // Waits until `deadline` (on the line's clock) for the reply to `command`:
+    // Replied with `reply` set (also LineFailed), Damaged at the first reply
+    // to it with a bad checksum, TimeUp.
+    [[nodiscard]] Awaited awaitReply(std::uint8_t command, Millis deadline, Reply& reply);
 
     ExchangeLine& line_;
     std::string portName_;
@@ -105,6 +120,10 @@ private:
     link::FrameAssembler assembler_;
     link::TxStaging staging_;
     std::string lineError_;
+    int lastSends_ = 0;
+    int damagedReplies_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool waitStoppable_ = false;  // the request under way changes nothing
 };
 
 }  // namespace talveno::cli

@@ -77,6 +77,8 @@ std::string StatusJson(const std::string& port, const console::StatusBlock& bloc
     }
     const nlohmann::ordered_json root = {
         {"port", port},
+        {"result", "read"},
+        {"error", ""},
         {"answering", true},
         {"inputs", inputs},
         {"analog",

@@ -27,8 +27,9 @@ int InterruptedExitCode() {
 }
 
 int WorseExit(int a, int b) {
-    // An interruption says most about the run, then a failed device, then a
-    // refused input.
+    // A device whose mode is unknown says most about the run, as the operator
+    // must act on it; then an interruption, lost results, a failed device and
+    // a refused input.
     const auto rank = [](int code) {
         switch (code) {
             case kExitOk:
@@ -37,8 +38,12 @@ int WorseExit(int a, int b) {
                 return 1;
             case kExitDevice:
                 return 2;
-            default:
+            case kExitOutput:
                 return 3;
+            case kExitModeUnknown:
+                return 5;
+            default:
+                return 4;
         }
     };
     return rank(a) >= rank(b) ? a : b;

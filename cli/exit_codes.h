@@ -8,7 +8,13 @@ namespace talveno::cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDevice = 1;         // the port or the device failed
-inline constexpr int kExitUsage = 2;          // bad usage or a bad input file
+inline constexpr int kExitUsage = 2;          // bad usage or a bad input file: nothing was sent
+// A result (standard output) or an output file could not be written; what the
+// device was asked was done as far as the other codes say.
+inline constexpr int kExitOutput = 3;
+// A flash mode request went out more than once: the device toggles on each,
+// so whether it is still in flash mode is unknown.
+inline constexpr int kExitModeUnknown = 4;
 inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT
 
 // Raised by Ctrl+C, SIGTERM or SIGHUP (the program's signal handlers) or by a

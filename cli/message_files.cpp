@@ -5,6 +5,7 @@
 
 #include "audio_convert.h"
 #include "int_text.h"
+#include "quoted.h"
 #include "regular_file_check.h"
 
 namespace talveno::cli {
@@ -35,14 +36,14 @@ MessageArgument ParseMessageArgument(const std::string& argument) {
     MessageArgument parsed;
     const auto eq = argument.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == argument.size()) {
-        parsed.error = "'" + argument + "': expected N=FILE";
+        parsed.error = "'" + Quoted(argument) + "': expected N=FILE";
         return parsed;
     }
     const std::string numberText = argument.substr(0, eq);
     const auto number = console::IntegerValue(numberText);
     if (!number || *number < 0 || *number > 14 ||
         numberText.find_first_not_of("0123456789") != std::string::npos) {
-        parsed.error = "'" + argument + "': N must be a message number 0..14";
+        parsed.error = "'" + Quoted(argument) + "': N must be a message number 0..14";
         return parsed;
     }
     parsed.ok = true;
@@ -64,7 +65,7 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
     m.file = std::move(parsed.file);
     const fileio::FileCheck check = fileio::CheckRegularFile(m.file);
     if (!check.ok) {
-        error = m.file + ": " + check.reason;
+        error = Quoted(m.file) + ": " + check.reason;
         return false;
     }
     console::MessageFile file = console::ReadMessageFile(m.file);
@@ -72,7 +73,7 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
         const console::WavHeader& header = file.header;
         if (header.dataInFile < header.dataSize && !options.allowShort) {
             // The console would load it with zeros for the missing end.
-            error = m.file + ": cut short: data chunk says " + std::to_string(header.dataSize) +
+            error = Quoted(m.file) + ": cut short: data chunk says " + std::to_string(header.dataSize) +
                     " bytes, file holds " + std::to_string(header.dataInFile) +
                     " (--allow-short loads what is there)";
             return false;
@@ -82,12 +83,14 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
         return true;
     }
     if (!options.convert) {
-        error = m.file + ": refused: " +
+        error = Quoted(m.file) + ": refused: " +
                 (file.opened ? WavVerdictText(file.verdict) : std::string("cannot be opened")) +
                 " (--convert converts it)";
         return false;
     }
-    const audio::ConvertedSound sound = audio::ConvertSound(m.file, {});
+    audio::ConvertOptions convertOptions;
+    convertOptions.trim = options.trim;
+    const audio::ConvertedSound sound = audio::ConvertSound(m.file, convertOptions);
     if (!sound.ok) {
         error = sound.error;
         return false;
@@ -119,7 +122,7 @@ PreparedBatch PrepareMessages(const std::vector<std::string>& arguments,
         }
         if (!seen.insert(m.number).second) {
             batch.error =
-                "'" + argument + "': message " + std::to_string(m.number) + " is given twice";
+                "'" + Quoted(argument) + "': message " + std::to_string(m.number) + " is given twice";
             batch.messages.clear();
             return batch;
         }

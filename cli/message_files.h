@@ -33,6 +33,8 @@ struct PrepareOptions {
     // A file cut short (its "data" chunk gives more bytes than follow) loads
     // the bytes it holds instead of being refused.
     bool allowShort = false;
+    // With convert: a longer sound is cut to the limit instead of refused.
+    bool trim = false;
 };
 
 // Every argument must be N=FILE with N = 0..14, each N at most once, FILE a

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "link_frame.h"
 
@@ -18,11 +20,45 @@ void Output::endProgressLocked() {
     }
 }
 
+void Output::checkLocked() {
+    const int why = errno;
+    if (out_.good() || failed_.exchange(true)) {
+        return;
+    }
+    // A closed pipe or a full disk: the results are lost from here on, which
+    // the exit code says too; the work itself goes on to its safe end.
+    std::string text = "standard output: the results could not be written";
+    if (why != 0) {
+        text += " (" + std::generic_category().message(why) + ")";
+    }
+    err_ << text << '\n';
+    err_.flush();
+}
+
 void Output::line(std::string_view text) {
     std::lock_guard lock(mutex_);
     endProgressLocked();
+    errno = 0;
     out_ << text << '\n';
     out_.flush();
+    checkLocked();
+}
+
+void Output::raw(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    errno = 0;
+    out_ << bytes;
+    out_.flush();
+    checkLocked();
+}
+
+bool Output::finish() {
+    std::lock_guard lock(mutex_);
+    endProgressLocked();
+    errno = 0;
+    out_.flush();
+    checkLocked();
+    return !failed_.load();
 }
 
 void Output::errorLine(std::string_view text) {
@@ -54,7 +90,8 @@ std::string_view CommandName(std::uint8_t command) {
     return name.empty() ? std::string_view("unknown") : name;
 }
 
-void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes) {
+void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes,
+                  bool checksumOk) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start_)
                         .count();
@@ -72,6 +109,9 @@ void Trace::frame(std::string_view port, bool outgoing, std::span<const std::uin
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02X", b);
         text += hex;
+    }
+    if (!checksumOk) {
+        text += "  BAD CHECKSUM";
     }
     output_.errorLine(text);
 }

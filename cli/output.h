@@ -3,6 +3,7 @@
 // each; their lines must not mix inside a line, and each names its port.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "quoted.h"
 
 namespace talveno::cli {
 
@@ -25,7 +28,9 @@ class Output {
 public:
     Output(std::ostream& out, std::ostream& err, OutputSettings settings = {});
 
-    void line(std::string_view text);       // to standard output
+    // To standard output, flushed and checked: a line that could not be
+    // written is said once on standard error and marks the run (failed()).
+    void line(std::string_view text);
     void errorLine(std::string_view text);  // to standard error
     // A progress line to standard error: on a terminal it replaces the
     // previous progress line when `rewrite`, elsewhere it is written only
@@ -34,16 +39,23 @@ public:
 
     [[nodiscard]] bool terminal() const { return settings_.terminal; }
     [[nodiscard]] bool progressTerminal() const { return settings_.progressTerminal; }
-    [[nodiscard]] std::ostream& out() { return out_; }
+    // Bytes that are not a line (a terminal's clear screen), checked the same way.
+    void raw(std::string_view bytes);
+    // Flushes standard output once more and tells whether every result
+    // reached it; for the end of the run.
+    [[nodiscard]] bool finish();
+    [[nodiscard]] bool failed() const { return failed_.load(); }
 
 private:
     void endProgressLocked();
+    void checkLocked();
 
     std::mutex mutex_;
     std::ostream& out_;
     std::ostream& err_;
     OutputSettings settings_;
     bool progressShown_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 // The lines of one port. Errors always name the port; results and progress
@@ -63,7 +75,7 @@ public:
         }
     }
     void errorLine(std::string_view text) {
-        output_.errorLine(port_.empty() ? std::string(text) : port_ + ": " + std::string(text));
+        output_.errorLine(port_.empty() ? std::string(text) : Quoted(port_) + ": " + std::string(text));
     }
     // One JSON object, one line.
     void record(std::string_view json) { output_.line(json); }
@@ -89,13 +101,15 @@ private:
 };
 
 // --trace: every frame in and out, in hex, with the milliseconds since the
-// program started and the command's name.
+// program started and the command's name; a reply whose checksum does not
+// hold ends in "BAD CHECKSUM".
 class Trace {
 public:
     Trace(Output& output, std::chrono::steady_clock::time_point start)
         : output_(output), start_(start) {}
 
-    void frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes);
+    void frame(std::string_view port, bool outgoing, std::span<const std::uint8_t> bytes,
+               bool checksumOk);
 
 private:
     Output& output_;

@@ -37,19 +37,23 @@ std::string PortsText(const std::vector<PortInfo>& ports) {
 }
 
 std::string PortsJson(const std::vector<PortInfo>& ports) {
-    nlohmann::json list = nlohmann::json::array();
+    // One object per line and port, in the shape of every command's results.
+    std::string text;
     for (const PortInfo& p : ports) {
         const auto id = [](const std::optional<int>& v) {
-            return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+            return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
         };
-        list.push_back({{"name", p.name},
-                        {"description", p.description},
-                        {"manufacturer", p.manufacturer},
-                        {"serialNumber", p.serialNumber},
-                        {"vendorId", id(p.vendorId)},
-                        {"productId", id(p.productId)}});
+        const nlohmann::ordered_json record = {{"port", p.name},
+                                               {"result", "found"},
+                                               {"error", ""},
+                                               {"description", p.description},
+                                               {"manufacturer", p.manufacturer},
+                                               {"serialNumber", p.serialNumber},
+                                               {"vendorId", id(p.vendorId)},
+                                               {"productId", id(p.productId)}};
+        text += record.dump() + "\n";
     }
-    return list.dump(2) + "\n";
+    return text;
 }
 
 }  // namespace talveno::cli

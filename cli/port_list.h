@@ -22,6 +22,8 @@ struct PortInfo {
 [[nodiscard]] std::vector<PortInfo> ListPorts();
 
 [[nodiscard]] std::string PortsText(const std::vector<PortInfo>& ports);
+// One JSON object per line and port: port, result ("found"), error, then
+// the port's details.
 [[nodiscard]] std::string PortsJson(const std::vector<PortInfo>& ports);
 
 }  // namespace talveno::cli

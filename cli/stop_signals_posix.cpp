@@ -32,6 +32,10 @@ void InstallStopHandlers() {
     // A file-size limit makes a write fail with an error instead of ending
     // the program halfway through a file.
     (void)std::signal(SIGXFSZ, SIG_IGN);
+    // A reader of the results that went away (`| head -1`) makes a write fail
+    // with EPIPE, which the output notes, instead of ending the program in
+    // the middle of a load with the device in flash mode.
+    (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace talveno::cli

@@ -40,6 +40,11 @@ ReplyPlan FaultInjector::onReply(std::uint8_t command) {
                     repliesToDropCommand_ == faults_.dropCommandNth;
     }
     plan.corrupt = IsNth(replies_, faults_.corruptEvery);
+    if (faults_.corruptCommand && *faults_.corruptCommand == command) {
+        ++repliesToCorruptCommand_;
+        plan.corrupt = plan.corrupt || faults_.corruptCommandNth == 0 ||
+                       repliesToCorruptCommand_ == faults_.corruptCommandNth;
+    }
     plan.delay = faults_.delay;
     plan.delay += faults_.commandDelay[command];
     if (faults_.randomDelayMax.count() > 0) {

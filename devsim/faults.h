@@ -32,6 +32,10 @@ struct Faults {
     // reply to that command (a device that never answers it).
     std::optional<std::uint8_t> dropCommand;
     int dropCommandNth = 0;
+    // Change one byte (as corruptEvery does) of the reply to the Nth request
+    // of one command; N = 0 every reply to it.
+    std::optional<std::uint8_t> corruptCommand;
+    int corruptCommandNth = 0;
 
     friend bool operator==(const Faults&, const Faults&) = default;
 };
@@ -74,6 +78,7 @@ private:
     int requests_ = 0;
     int replies_ = 0;
     int repliesToDropCommand_ = 0;
+    int repliesToCorruptCommand_ = 0;
     std::uint32_t randomState_ = 0;
 };
 

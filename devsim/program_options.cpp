@@ -134,6 +134,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
             }
             faults.dropCommand = pair->first;
             faults.dropCommandNth = static_cast<int>(pair->second);
+        } else if (arg == "--corrupt") {
+            const auto pair = ParseCommandPair(reader.value());
+            if (!pair) {
+                return Fail("--corrupt needs CMD:N, e.g. 0x60:1 (N = 0: every one)");
+            }
+            faults.corruptCommand = pair->first;
+            faults.corruptCommandNth = static_cast<int>(pair->second);
         } else if (arg == "--reply-delay") {
             const auto pair = ParseCommandPair(reader.value());
             if (!pair) {
@@ -189,6 +196,8 @@ Faults:
   --hang-up-after N    hang up the line after the Nth request
   --drop CMD:N         drop the reply to the Nth request of command CMD
                        (e.g. 0x30:5); N = 0 drops every reply to CMD
+  --corrupt CMD:N      change one byte of the reply to the Nth request of
+                       command CMD (e.g. 0x60:1); N = 0: every reply to CMD
 )";
 }
 

@@ -148,7 +148,9 @@ TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
     const std::string b = MessageFile(scratch, "b.wav", 5000, 2);
     const testing::RunResult run = RunIt({"load", "--port", first.portPath(), "--port",
                                           second.portPath(), "--json", "3=" + a, "7=" + b});
-    EXPECT_EQ(run.code, kExitDevice);
+    // The second device never answered flash mode in, asked every try: it
+    // toggled each time, so its mode is unknown.
+    EXPECT_EQ(run.code, kExitModeUnknown);
     const auto records = JsonLines(run.out);
     ASSERT_EQ(records.size(), 4U) << run.out;
     for (const auto& r : records) {
@@ -156,10 +158,11 @@ TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
         EXPECT_TRUE(good || r["port"] == second.portPath()) << r;
         EXPECT_EQ(r["file"], r["message"] == 3 ? a : b) << r;
         EXPECT_EQ(r["bytes"], r["message"] == 3 ? 3000 : 5000) << r;
-        EXPECT_EQ(r["result"], good ? "loaded" : "not loaded") << r;
+        EXPECT_EQ(r["result"], good ? "loaded" : "mode unknown") << r;
         EXPECT_TRUE(r["seconds"].is_number());
-        EXPECT_EQ(r["error"],
-                  good ? "" : "flash mode in:  [VUZIR_EVARI IN]  Устройство не отвечает!")
+        EXPECT_EQ(r["error"], good ? ""
+                                   : "FLASH MODE UNKNOWN: the device may still be in flash mode; "
+                                     "switch it off and on")
             << r;
     }
     EXPECT_EQ(first.sector(7), ExpectedSector(b));
@@ -249,8 +252,10 @@ devsim::Faults HangUp(int after) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoadWithFault,
     ::testing::Values(
-        // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out.
-        FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(link::CMD_FLASH_MODE, 0), 1,
+        // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out,
+        // and the device's mode is unknown: it toggled on each request.
+        FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(link::CMD_FLASH_MODE, 0),
+                  kExitModeUnknown,
                   " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF", false},
         FaultCase{"NoAnswerToErase", devsim::DropReplies(link::CMD_SECTOR_ERASE, 0), 1,
                   " [Стирание]  Устройство не отвечает!", "FEF", false},
@@ -345,7 +350,9 @@ TEST(Config, ReadWritesTheConsolesFileAndWriteVerifiesWhatTheDeviceHolds) {
     EXPECT_NE(shown.out.find("threshold АД2: 77"), std::string::npos) << shown.out;
 }
 
-TEST(Config, WriteReportsADifferenceReadBack) {
+// The read-back damaged on the line is no reply: it is asked again and the
+// device is never blamed for a difference the line made.
+TEST(Config, ADamagedReadBackIsAskedAgainNotBlamedOnTheDevice) {
     Scratch scratch;
     devsim::Simulator sim;
     ASSERT_TRUE(sim.ok());
@@ -355,9 +362,10 @@ TEST(Config, WriteReportsADifferenceReadBack) {
     faults.corruptEvery = 2;  // the read-back reply, not the write's
     sim.setFaults(faults);
     const testing::RunResult run = RunIt({"config", "write", "--port", sim.portPath(), klc});
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("verify FAILED"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("byte 0: wrote 0x77, read 0x88"), std::string::npos) << run.out;
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("verify FAILED"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 damaged replies (bad checksum)"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("configuration written and verified"), std::string::npos) << run.out;
 }
 
 TEST(Config, WriteToTwoDevicesAtOnceAndNoAnswer) {
