@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "cli_run.h"
@@ -125,6 +126,43 @@ TEST(Program, HelpVersionAndBadUsageExitCodes) {
     EXPECT_EQ(Shell("'" TALVENO_CLI "' load --help > /dev/null"), 0);
     EXPECT_EQ(Shell("'" TALVENO_CLI "' load > /dev/null 2>&1"), 2);
     EXPECT_EQ(Shell("'" TALVENO_CLI "' status --port /dev/talveno-no-such-port 2> /dev/null"), 1);
+}
+
+// Every option each command's --help lists is in the bash completion and
+// in the man page: an option added to one is added to all three.
+TEST(Program, CompletionAndManPageListEveryOption) {
+    const auto text = [](const std::string& path) {
+        const auto bytes = testing::FileBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string completion =
+        text(TALVENO_SOURCE_DIR "/packaging/talveno-cli.bash-completion");
+    const std::string man = text(TALVENO_SOURCE_DIR "/packaging/man/talveno-cli.1.scd");
+    ASSERT_FALSE(completion.empty());
+    ASSERT_FALSE(man.empty());
+    const std::vector<std::vector<std::string>> commands = {
+        {}, {"ports"}, {"status"}, {"load"}, {"config", "read"}, {"config", "write"},
+        {"config", "show"}, {"config", "convert"}, {"convert"}};
+    for (std::vector<std::string> command : commands) {
+        command.emplace_back("--help");
+        const testing::RunResult help = testing::RunIt(command);
+        ASSERT_EQ(help.code, 0);
+        std::istringstream lines(help.out.substr(0, help.out.find("\nExit codes:")));
+        for (std::string line; std::getline(lines, line);) {
+            // "  -p,--port TEXT ...   serial port": the option's names.
+            if (!line.starts_with("  -")) {
+                continue;
+            }
+            std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+            for (std::string name; std::getline(names, name, ',');) {
+                if (name == "-h") {
+                    continue;
+                }
+                EXPECT_NE(completion.find(name), std::string::npos) << name << " in completion";
+                EXPECT_NE(man.find("*" + name + "*"), std::string::npos) << name << " in man";
+            }
+        }
+    }
 }
 
 }  // namespace
