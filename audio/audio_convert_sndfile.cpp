@@ -37,9 +37,7 @@ struct MemoryFile {
     static MemoryFile& Of(void* data) { return *static_cast<MemoryFile*>(data); }
     static SF_VIRTUAL_IO Io() {
         SF_VIRTUAL_IO io{};
-        io.get_filelen = [](void* data) {
-            return static_cast<sf_count_t>(Of(data).bytes.size());
-        };
+        io.get_filelen = [](void* data) { return static_cast<sf_count_t>(Of(data).bytes.size()); };
         io.seek = [](sf_count_t offset, int whence, void* data) {
             MemoryFile& f = Of(data);
             const sf_count_t base = whence == SEEK_SET   ? 0
@@ -202,15 +200,15 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     const sf_count_t expected = info.frames > 0 ? std::min(info.frames, keepFrames) : read;
     if (damagedAt || read + kPaddingFrames < expected) {
         const double at = static_cast<double>(damagedAt.value_or(read)) / info.samplerate;
-        result.error = input.string() + ": damaged at " + Seconds(at) + " of " +
-                       Seconds(result.sourceSeconds);
+        result.error =
+            input.string() + ": damaged at " + Seconds(at) + " of " + Seconds(result.sourceSeconds);
         return result;
     }
     // An Ogg stream with a hole decodes on past it, and its length then
     // counts only what follows: the library's log is what tells.
     if (const std::string damage = DamageInLog(in.file); !damage.empty()) {
-        result.error = input.string() + ": damaged (" + damage + "); " + Seconds(result.sourceSeconds) +
-                       " of it decode";
+        result.error = input.string() + ": damaged (" + damage + "); " +
+                       Seconds(result.sourceSeconds) + " of it decode";
         return result;
     }
     if (read >= keepFrames && !options.trim) {

@@ -676,7 +676,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
     const std::string unknown = UnknownCommand(app, arguments);
     if (!unknown.empty()) {
-        err << "unknown command '" << Quoted(unknown) << "' (talveno-cli --help lists the commands)\n";
+        err << "unknown command '" << Quoted(unknown)
+            << "' (talveno-cli --help lists the commands)\n";
         return kExitUsage;
     }
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

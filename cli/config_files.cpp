@@ -70,7 +70,8 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
                 result.record = read.content.record;
                 return result;
             case console::ConfigFileVerdict::TooShort:
-                result.error = Quoted(path.string()) + ": Неверный формат файла ! (shorter than 200 bytes)";
+                result.error =
+                    Quoted(path.string()) + ": Неверный формат файла ! (shorter than 200 bytes)";
                 return result;
             case console::ConfigFileVerdict::WrongMarks:
                 result.error = Quoted(path.string()) + ": Неверный формат файла ! (format marks)";

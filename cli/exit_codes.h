@@ -7,8 +7,8 @@
 namespace talveno::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDevice = 1;         // the port or the device failed
-inline constexpr int kExitUsage = 2;          // bad usage or a bad input file: nothing was sent
+inline constexpr int kExitDevice = 1;  // the port or the device failed
+inline constexpr int kExitUsage = 2;   // bad usage or a bad input file: nothing was sent
 // A result (standard output) or an output file could not be written; what the
 // device was asked was done as far as the other codes say.
 inline constexpr int kExitOutput = 3;

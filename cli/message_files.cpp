@@ -73,9 +73,9 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
         const console::WavHeader& header = file.header;
         if (header.dataInFile < header.dataSize && !options.allowShort) {
             // The console would load it with zeros for the missing end.
-            error = Quoted(m.file) + ": cut short: data chunk says " + std::to_string(header.dataSize) +
-                    " bytes, file holds " + std::to_string(header.dataInFile) +
-                    " (--allow-short loads what is there)";
+            error = Quoted(m.file) + ": cut short: data chunk says " +
+                    std::to_string(header.dataSize) + " bytes, file holds " +
+                    std::to_string(header.dataInFile) + " (--allow-short loads what is there)";
             return false;
         }
         m.dataBytes = header.dataInFile;
@@ -121,8 +121,8 @@ PreparedBatch PrepareMessages(const std::vector<std::string>& arguments,
             return batch;
         }
         if (!seen.insert(m.number).second) {
-            batch.error =
-                "'" + Quoted(argument) + "': message " + std::to_string(m.number) + " is given twice";
+            batch.error = "'" + Quoted(argument) + "': message " + std::to_string(m.number) +
+                          " is given twice";
             batch.messages.clear();
             return batch;
         }

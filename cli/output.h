@@ -75,7 +75,8 @@ public:
         }
     }
     void errorLine(std::string_view text) {
-        output_.errorLine(port_.empty() ? std::string(text) : Quoted(port_) + ": " + std::string(text));
+        output_.errorLine(port_.empty() ? std::string(text)
+                                        : Quoted(port_) + ": " + std::string(text));
     }
     // One JSON object, one line.
     void record(std::string_view json) { output_.line(json); }

@@ -64,8 +64,8 @@ Target ResolveTarget(const std::filesystem::path& path) {
 
 std::string TemporaryName(std::uint32_t attempt) {
     static std::atomic<std::uint64_t> calls{0};
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::uint64_t bits = Mix(now ^ Mix(calls.fetch_add(1) + (std::uint64_t{attempt} << 32U)) ^
                              Mix(reinterpret_cast<std::uintptr_t>(&calls)));
     std::string name(kPrefix);

@@ -84,9 +84,10 @@ bool LoadBatch::SwitchFlashMode(RequestKind kind) {
         // have switched back on the second.
         modeUnknown_ = true;
         const protocol::RequestSpec& entry = protocol::SpecOf(kind);
-        alerts_.showError(Text(entry.failureTitle),
-                          (result == RequestResult::Replied ? std::string() : Text(entry.noAnswer) + "\n") +
-                              kFlashModeUnknownMessage);
+        alerts_.showError(
+            Text(entry.failureTitle),
+            (result == RequestResult::Replied ? std::string() : Text(entry.noAnswer) + "\n") +
+                kFlashModeUnknownMessage);
         return false;
     }
     if (result == RequestResult::Replied) {

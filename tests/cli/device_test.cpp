@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out,
         // and the device's mode is unknown: it toggled on each request.
         FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(link::CMD_FLASH_MODE, 0),
-                  kExitModeUnknown,
-                  " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF", false},
+                  kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF",
+                  false},
         FaultCase{"NoAnswerToErase", devsim::DropReplies(link::CMD_SECTOR_ERASE, 0), 1,
                   " [Стирание]  Устройство не отвечает!", "FEF", false},
         FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(link::CMD_PAGE_WRITE, 5), 1,

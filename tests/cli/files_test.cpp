@@ -190,7 +190,8 @@ TEST_P(Damaged, IsRefusedSayingWhereItBroke) {
         std::uint32_t noise = 12345;
         for (std::size_t i = from; i < to; ++i) {
             noise = noise * 1664525U + 1013904223U;
-            bytes[i] = c.damage == DamageCase::Damage::Zeroed ? 0 : static_cast<std::uint8_t>(noise >> 24);
+            bytes[i] =
+                c.damage == DamageCase::Damage::Zeroed ? 0 : static_cast<std::uint8_t>(noise >> 24);
         }
         if (c.damage == DamageCase::Damage::CutShort) {
             bytes.resize(from);

@@ -135,25 +135,33 @@ TEST_P(LoadToggle, AFlashModeRequestSentTwiceEndsInModeUnknown) {
         << r.err.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, LoadToggle,
-    ::testing::Values(
-        ToggleCase{"FlashModeAnsweredAfter600ms",
-                   [](std::uint8_t command, int) {
-                       return command == link::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
-                   },
-                   {}, 2, 0},
-        ToggleCase{"TwoFlashModeInRepliesLost", {},
-                   [](std::uint8_t command, int nth) {
-                       return command == link::CMD_FLASH_MODE && nth <= 2;
-                   },
-                   3, 0},
-        ToggleCase{"TheFlashModeOutReplyLost", {},
-                   [](std::uint8_t command, int nth) {
-                       return command == link::CMD_FLASH_MODE && nth == 2;
-                   },
-                   3, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cli, LoadToggle,
+                         ::testing::Values(ToggleCase{"FlashModeAnsweredAfter600ms",
+                                                      [](std::uint8_t command, int) {
+                                                          return command == link::CMD_FLASH_MODE
+                                                                     ? Micros(600'000)
+                                                                     : Micros(0);
+                                                      },
+                                                      {},
+                                                      2,
+                                                      0},
+                                           ToggleCase{"TwoFlashModeInRepliesLost",
+                                                      {},
+                                                      [](std::uint8_t command, int nth) {
+                                                          return command == link::CMD_FLASH_MODE &&
+                                                                 nth <= 2;
+                                                      },
+                                                      3,
+                                                      0},
+                                           ToggleCase{"TheFlashModeOutReplyLost",
+                                                      {},
+                                                      [](std::uint8_t command, int nth) {
+                                                          return command == link::CMD_FLASH_MODE &&
+                                                                 nth == 2;
+                                                      },
+                                                      3,
+                                                      1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talveno::cli

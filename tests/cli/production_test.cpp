@@ -100,7 +100,8 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
     }
     const std::string code = bench.path("code");
     const std::string err = bench.path("err");
-    std::string shell = row.shell.empty() ? "{run} > '" + bench.path("out") + "'; {code}" : row.shell;
+    std::string shell =
+        row.shell.empty() ? "{run} > '" + bench.path("out") + "'; {code}" : row.shell;
     shell = Replaced(shell, "{run}",
                      "'" TALVENO_CLI "' " + Filled(row.arguments, bench) + " 2> '" + err + "'");
     shell = Replaced(shell, "{code}", "echo $? > '" + code + "'");
@@ -115,7 +116,6 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
         row.check(bench);
     }
 }
-
 
 // A stop signal half a second into the run, as an operator's Ctrl+C.
 std::string StoppedBy(const std::string& signal) {
@@ -141,70 +141,142 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1. The reader of the results went away after the first line: the
         // load goes on to its end, flash mode out included, and says so.
-        ProductionCase{"ResultsReaderGoneMidLoad", "", "load --port {port} 0={a} 1={b}",
-                       "( {run}; {code} ) | head -1 > /dev/null", kExitOutput,
-                       "the results could not be written", {}, NextLoadWorks},
-        // 2. A full disk under the results.
-        ProductionCase{"LoadResultsOnAFullDisk", "", "-q load --port {port} --json 0={a}",
-                       "{run} > /dev/full; {code}", kExitOutput,
-                       "standard output: the results could not be written (No space", {},
+        ProductionCase{"ResultsReaderGoneMidLoad",
+                       "",
+                       "load --port {port} 0={a} 1={b}",
+                       "( {run}; {code} ) | head -1 > /dev/null",
+                       kExitOutput,
+                       "the results could not be written",
+                       {},
                        NextLoadWorks},
-        ProductionCase{"StatusOnAFullDisk", "", "status --port {port}", "{run} > /dev/full; {code}",
-                       kExitOutput, "the results could not be written", {}, {}},
-        ProductionCase{"ConfigReadOnAFullDisk", "", "config read --port {port}",
-                       "{run} > /dev/full; {code}", kExitOutput,
-                       "the results could not be written", {}, {}},
+        // 2. A full disk under the results.
+        ProductionCase{"LoadResultsOnAFullDisk",
+                       "",
+                       "-q load --port {port} --json 0={a}",
+                       "{run} > /dev/full; {code}",
+                       kExitOutput,
+                       "standard output: the results could not be written (No space",
+                       {},
+                       NextLoadWorks},
+        ProductionCase{"StatusOnAFullDisk",
+                       "",
+                       "status --port {port}",
+                       "{run} > /dev/full; {code}",
+                       kExitOutput,
+                       "the results could not be written",
+                       {},
+                       {}},
+        ProductionCase{"ConfigReadOnAFullDisk",
+                       "",
+                       "config read --port {port}",
+                       "{run} > /dev/full; {code}",
+                       kExitOutput,
+                       "the results could not be written",
+                       {},
+                       {}},
         // 4. A reply damaged on the line is no reply: asked again, counted,
         // marked in --trace; what is saved is what the device holds.
-        ProductionCase{"DamagedConfigReplyAskedAgain", "--corrupt 0x60:1",
-                       "--trace config read --port {port} -o {dir}/first.klc", "", 0, "BAD CHECKSUM",
+        ProductionCase{
+            "DamagedConfigReplyAskedAgain",
+            "--corrupt 0x60:1",
+            "--trace config read --port {port} -o {dir}/first.klc",
+            "",
+            0,
+            "BAD CHECKSUM",
+            {},
+            [](const Bench& bench) {
+                ReadConfigInto(bench, "second.klc");
+                EXPECT_EQ(testing::FileBytes(bench.path("first.klc")),
+                          testing::FileBytes(bench.path("second.klc")));
+                const auto err = testing::FileBytes(bench.path("err"));
+                EXPECT_NE(
+                    std::string(err.begin(), err.end()).find("1 damaged replies (bad checksum)"),
+                    std::string::npos);
+            }},
+        ProductionCase{"DamagedConfigRepliesNeverSaved",
+                       "--corrupt 0x60:0",
+                       "config read --port {port} -o {dir}/x.klc",
+                       "",
+                       kExitDevice,
+                       "Устройство не отвечает!",
                        {},
-                       [](const Bench& bench) {
-                           ReadConfigInto(bench, "second.klc");
-                           EXPECT_EQ(testing::FileBytes(bench.path("first.klc")),
-                                     testing::FileBytes(bench.path("second.klc")));
-                           const auto err = testing::FileBytes(bench.path("err"));
-                           EXPECT_NE(std::string(err.begin(), err.end())
-                                         .find("1 damaged replies (bad checksum)"),
-                                     std::string::npos);
-                       }},
-        ProductionCase{"DamagedConfigRepliesNeverSaved", "--corrupt 0x60:0",
-                       "config read --port {port} -o {dir}/x.klc", "", kExitDevice,
-                       "Устройство не отвечает!", {},
                        [](const Bench& bench) { FileIsAbsent(bench, "x.klc"); }},
         // The read-back after a write came damaged: asked again, and the
         // device is not blamed for what the line did.
-        ProductionCase{"DamagedReadBackIsAskedAgain", "--corrupt 0x60:2",
-                       "config write --port {port} {dir}/c.klc", "", 0, "",
-                       [](const Bench& bench) { ReadConfigInto(bench, "c.klc"); }, {}},
+        ProductionCase{"DamagedReadBackIsAskedAgain",
+                       "--corrupt 0x60:2",
+                       "config write --port {port} {dir}/c.klc",
+                       "",
+                       0,
+                       "",
+                       [](const Bench& bench) { ReadConfigInto(bench, "c.klc"); },
+                       {}},
         // 5. Flash mode toggles: a request that went out twice leaves the
         // device's mode unknown, never a success.
-        ProductionCase{"FlashModeRepliesDropped", "--drop 0x70:2", "load --port {port} 0={a}", "",
+        ProductionCase{"FlashModeRepliesDropped",
+                       "--drop 0x70:2",
+                       "load --port {port} 0={a}",
+                       "",
                        kExitModeUnknown,
-                       "the device may still be in flash mode; switch it off and on", {}, {}},
-        ProductionCase{"FlashModeAnsweredAfter600ms", "--reply-delay 0x70:600",
-                       "load --port {port} 0={a}", "", kExitModeUnknown, "switch it off and on", {},
+                       "the device may still be in flash mode; switch it off and on",
+                       {},
+                       {}},
+        ProductionCase{"FlashModeAnsweredAfter600ms",
+                       "--reply-delay 0x70:600",
+                       "load --port {port} 0={a}",
+                       "",
+                       kExitModeUnknown,
+                       "switch it off and on",
+                       {},
                        [](const Bench& bench) {
                            EXPECT_EQ(bench.deviceText().find("sector erase"), std::string::npos)
                                << bench.deviceText();
                        }},
         // 7. Every command ends on the first stop signal, with its code.
-        ProductionCase{"StatusOfASilentDeviceStoppedBySigterm", "--drop 0x20:0",
-                       "status --port {port}", StoppedBy("TERM"), 143, "", {}, {}},
-        ProductionCase{"ConfigReadStoppedBySigint", "--drop 0x60:0",
-                       "config read --port {port} -o {dir}/x.klc", StoppedBy("INT"), 130, "", {},
+        ProductionCase{"StatusOfASilentDeviceStoppedBySigterm",
+                       "--drop 0x20:0",
+                       "status --port {port}",
+                       StoppedBy("TERM"),
+                       143,
+                       "",
+                       {},
+                       {}},
+        ProductionCase{"ConfigReadStoppedBySigint",
+                       "--drop 0x60:0",
+                       "config read --port {port} -o {dir}/x.klc",
+                       StoppedBy("INT"),
+                       130,
+                       "",
+                       {},
                        [](const Bench& bench) { FileIsAbsent(bench, "x.klc"); }},
-        ProductionCase{"ConfigWriteStoppedBySighup", "--drop 0x50:0",
-                       "config write --port {port} {dir}/c.json", StoppedBy("HUP"), 129, "interrupted",
-                       [](const Bench& bench) { ReadConfigInto(bench, "c.json"); }, {}},
+        ProductionCase{"ConfigWriteStoppedBySighup",
+                       "--drop 0x50:0",
+                       "config write --port {port} {dir}/c.json",
+                       StoppedBy("HUP"),
+                       129,
+                       "interrupted",
+                       [](const Bench& bench) { ReadConfigInto(bench, "c.json"); },
+                       {}},
         // 8. Checked before the port opens: nothing goes to the device.
-        ProductionCase{"OutputExtensionBeforeThePort", "", "config read --port {port} -o {dir}/x.txt",
-                       "", kExitUsage, "not a .klc or .json file", {}, NoRequestReachedTheDevice},
-        ProductionCase{"OutputFolderBeforeThePort", "",
-                       "config read --port {port} -o {dir}/no-such-folder/x.klc", "", kExitUsage,
-                       "no such folder", {}, NoRequestReachedTheDevice},
-        ProductionCase{"JsonOverOneMebibyteRefused", "", "config write --port {port} {dir}/big.json",
-                       "", kExitUsage, "big.json: larger than 1 MiB: not a configuration file",
+        ProductionCase{"OutputExtensionBeforeThePort",
+                       "",
+                       "config read --port {port} -o {dir}/x.txt",
+                       "",
+                       kExitUsage,
+                       "not a .klc or .json file",
+                       {},
+                       NoRequestReachedTheDevice},
+        ProductionCase{"OutputFolderBeforeThePort",
+                       "",
+                       "config read --port {port} -o {dir}/no-such-folder/x.klc",
+                       "",
+                       kExitUsage,
+                       "no such folder",
+                       {},
+                       NoRequestReachedTheDevice},
+        ProductionCase{"JsonOverOneMebibyteRefused", "",
+                       "config write --port {port} {dir}/big.json", "", kExitUsage,
+                       "big.json: larger than 1 MiB: not a configuration file",
                        [](const Bench& bench) {
                            testing::WriteText(bench.path("big.json"),
                                               "{\"" + std::string(2 << 20, 'k') + "\": 1}");
@@ -213,16 +285,20 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_LT(std::filesystem::file_size(bench.path("err")), 400U);
                            NoRequestReachedTheDevice(bench);
                        }},
-        ProductionCase{"ControlCharactersInAPortNameEscaped", "",
-                       "status --port \"$(printf 'no\\033[2J\\tport')\"", "", kExitDevice,
-                       "no\\x1B[2J\\tport", {},
+        ProductionCase{"ControlCharactersInAPortNameEscaped",
+                       "",
+                       "status --port \"$(printf 'no\\033[2J\\tport')\"",
+                       "",
+                       kExitDevice,
+                       "no\\x1B[2J\\tport",
+                       {},
                        [](const Bench& bench) {
                            const auto err = testing::FileBytes(bench.path("err"));
                            EXPECT_EQ(std::count(err.begin(), err.end(), '\033'), 0);
                        }},
         // 6. An output that is no regular file is never replaced.
-        ProductionCase{"ConfigToAFifoRefused", "", "config convert {dir}/c.klc {dir}/fifo.json",
-                       "", kExitUsage, "a FIFO (named pipe), not a regular file",
+        ProductionCase{"ConfigToAFifoRefused", "", "config convert {dir}/c.klc {dir}/fifo.json", "",
+                       kExitUsage, "a FIFO (named pipe), not a regular file",
                        [](const Bench& bench) {
                            ReadConfigInto(bench, "c.klc");
                            ASSERT_EQ(::mkfifo(bench.path("fifo.json").c_str(), 0644), 0);
@@ -244,7 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
                                testing_support::WavBytes(testing_support::Ramp(160000, 3), fields));
                        },
                        NextLoadWorks},
-        ProductionCase{"HelpListsEveryExitCode", "", "--help", "", 0, "", {},
+        ProductionCase{"HelpListsEveryExitCode",
+                       "",
+                       "--help",
+                       "",
+                       0,
+                       "",
+                       {},
                        [](const Bench& bench) {
                            const auto out = testing::FileBytes(bench.path("out"));
                            const std::string help(out.begin(), out.end());

@@ -140,9 +140,15 @@ TEST(Program, CompletionAndManPageListEveryOption) {
     const std::string man = text(TALVENO_SOURCE_DIR "/packaging/man/talveno-cli.1.scd");
     ASSERT_FALSE(completion.empty());
     ASSERT_FALSE(man.empty());
-    const std::vector<std::vector<std::string>> commands = {
-        {}, {"ports"}, {"status"}, {"load"}, {"config", "read"}, {"config", "write"},
-        {"config", "show"}, {"config", "convert"}, {"convert"}};
+    const std::vector<std::vector<std::string>> commands = {{},
+                                                            {"ports"},
+                                                            {"status"},
+                                                            {"load"},
+                                                            {"config", "read"},
+                                                            {"config", "write"},
+                                                            {"config", "show"},
+                                                            {"config", "convert"},
+                                                            {"convert"}};
     for (std::vector<std::string> command : commands) {
         command.emplace_back("--help");
         const testing::RunResult help = testing::RunIt(command);

@@ -342,17 +342,29 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::uint8_t command, int) {
                        return command == link::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
                    },
-                   {}, 2, 0, false, ""},
+                   {},
+                   2,
+                   0,
+                   false,
+                   ""},
         // The reply to out lost: out went again, the row itself is whole.
-        ToggleCase{"FlashModeOutReplyLost", {},
+        ToggleCase{"FlashModeOutReplyLost",
+                   {},
                    [](std::uint8_t command, int nth) {
                        return command == link::CMD_FLASH_MODE && nth == 2;
                    },
-                   3, 1, true, ""},
+                   3,
+                   1,
+                   true,
+                   ""},
         // Never answered: the device's silence and the unknown mode in one box.
-        ToggleCase{"FlashModeInNeverAnswered", {},
+        ToggleCase{"FlashModeInNeverAnswered",
+                   {},
                    [](std::uint8_t command, int) { return command == link::CMD_FLASH_MODE; },
-                   8, 0, false, " [VUZIR_EVARI IN]  Устройство не отвечает!\n"}),
+                   8,
+                   0,
+                   false,
+                   " [VUZIR_EVARI IN]  Устройство не отвечает!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -144,37 +144,36 @@ TEST_P(Refused, BeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, Refused,
-    ::testing::Values(
-        RefusedTarget{"Fifo",
-                      [](const Folder& f) {
-                          const fs::path p = f / "out.wav";
-                          EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
-                          return p;
-                      },
-                      "a FIFO (named pipe), not a regular file"},
-        RefusedTarget{"Directory",
-                      [](const Folder& f) {
-                          const fs::path p = f / "out.wav";
-                          fs::create_directory(p);
-                          return p;
-                      },
-                      "a directory, not a regular file"},
-        // A link is followed to what it names.
-        RefusedTarget{"FifoThroughALink",
-                      [](const Folder& f) {
-                          EXPECT_EQ(::mkfifo((f / "pipe").c_str(), 0644), 0);
-                          const fs::path p = f / "out.wav";
-                          fs::create_symlink(f / "pipe", p);
-                          return p;
-                      },
-                      "a FIFO (named pipe), not a regular file"},
-        RefusedTarget{"LinkToNothing",
-                      [](const Folder& f) {
-                          const fs::path p = f / "out.wav";
-                          fs::create_symlink(f / "missing" / "x.wav", p);
-                          return p;
-                      },
-                      "a symbolic link to nothing"}),
+    ::testing::Values(RefusedTarget{"Fifo",
+                                    [](const Folder& f) {
+                                        const fs::path p = f / "out.wav";
+                                        EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+                                        return p;
+                                    },
+                                    "a FIFO (named pipe), not a regular file"},
+                      RefusedTarget{"Directory",
+                                    [](const Folder& f) {
+                                        const fs::path p = f / "out.wav";
+                                        fs::create_directory(p);
+                                        return p;
+                                    },
+                                    "a directory, not a regular file"},
+                      // A link is followed to what it names.
+                      RefusedTarget{"FifoThroughALink",
+                                    [](const Folder& f) {
+                                        EXPECT_EQ(::mkfifo((f / "pipe").c_str(), 0644), 0);
+                                        const fs::path p = f / "out.wav";
+                                        fs::create_symlink(f / "pipe", p);
+                                        return p;
+                                    },
+                                    "a FIFO (named pipe), not a regular file"},
+                      RefusedTarget{"LinkToNothing",
+                                    [](const Folder& f) {
+                                        const fs::path p = f / "out.wav";
+                                        fs::create_symlink(f / "missing" / "x.wav", p);
+                                        return p;
+                                    },
+                                    "a symbolic link to nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A device node of the test's own (the null device's numbers), never the
