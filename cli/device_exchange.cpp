@@ -126,7 +126,8 @@ Reply DeviceExchange::exchange(RequestKind kind, std::uint8_t argument,
                                std::span<const std::uint8_t> payload) {
     const protocol::RequestSpec& entry = protocol::SpecOf(kind);
     const protocol::WaitSetting& wait = entry.wait;
-    const Millis deadline = line_.now() + wait.bound();
+    // Each wait runs from the moment its first request has left the line.
+    Millis deadline{};
     lastSends_ = 0;
     waitStoppable_ = kind == RequestKind::Status || kind == RequestKind::ConfigRead;
     for (;;) {
@@ -134,7 +135,9 @@ Reply DeviceExchange::exchange(RequestKind kind, std::uint8_t argument,
             lineError_ = "write failed: the port did not take the request";
             return {RequestResult::LineFailed, {}};
         }
-        ++lastSends_;
+        if (++lastSends_ == 1) {
+            deadline = line_.now() + wait.bound();
+        }
         // A request asked again each try goes out again only after a whole
         // try without a reply, so two are never in flight at once; a damaged
         // reply to it counts as none, as the device did act on the request.

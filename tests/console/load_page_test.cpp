@@ -262,10 +262,13 @@ TEST(LoadPage, NoAnswerToFlashModeTouchesNoRow) {
     c.dialogs.boxes.clear();
 
     c.load();
+    // Asked again each try, so the device (which toggles on each request)
+    // may be in either mode: the one box says both.
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("ОШИБКА..."));
     EXPECT_EQ(c.dialogs.boxes[0].text,
-              QStringLiteral(" [VUZIR_EVARI IN]  Устройство не отвечает!"));
+              QStringLiteral(" [VUZIR_EVARI IN]  Устройство не отвечает!\n") +
+                  QString::fromUtf8(kFlashModeUnknownMessage));
     EXPECT_TRUE(c.page->rows[0].tick->isChecked());
     EXPECT_EQ(c.page->rows[0].fileMark->brushColor(), clLime);
     EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clSilver);

@@ -222,16 +222,15 @@ TEST_F(StateFolder, AFolderThatCannotBeUsedIsRefusedPlainly) {
 }
 
 // A save that failed is done later: at the next quiet moment of the line, or
-// when the device stops. The failure is made by a folder in the way of the
-// temporary file a save writes.
+// when the device stops. The failure is made by a folder put where the
+// sector's file goes once the device runs: a save never replaces a folder.
 class FailedSave : public StateFolder, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FailedSave, IsDoneLater) {
     const bool atExit = GetParam();
     fs::create_directories(folder_);
     const StateStore store(folder_);
-    const fs::path blocker = store.sectorFile(4).string() + ".tmp";
-    fs::create_directories(blocker);
+    const fs::path blocker = store.sectorFile(4);
     std::mutex notesMutex;
     std::vector<std::string> notes;
     SimulatorOptions options;
@@ -244,6 +243,8 @@ TEST_P(FailedSave, IsDoneLater) {
     {
         Simulator sim(options);
         ASSERT_TRUE(sim.ok()) << sim.error();
+        // Once the state is loaded: the folder is in the way of the save only.
+        fs::create_directories(blocker);
         RawConsole console(sim.portPath());
         ASSERT_TRUE(console.ok());
         ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
@@ -255,7 +256,7 @@ TEST_P(FailedSave, IsDoneLater) {
             },
             3s));
         EXPECT_NE(notes[0].find("cannot save sector 4"), std::string::npos) << notes[0];
-        EXPECT_FALSE(fs::exists(store.sectorFile(4)));
+        EXPECT_TRUE(fs::is_directory(store.sectorFile(4)));
         fs::remove(blocker);
         if (!atExit) {
             // No more traffic: the quiet line alone brings the retry.
