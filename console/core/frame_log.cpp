@@ -13,6 +13,8 @@ namespace talveno::console {
 namespace {
 
 constexpr LogMillis kOtherReplyBound{1000};
+// The longest command name, in letters.
+constexpr std::size_t kNameWidth = 19;
 
 LoggedFrame Entry(LogMillis at, FrameDirection direction, std::span<const std::uint8_t> frame,
                   const link::FrameInfo& info) {
@@ -53,10 +55,7 @@ void FrameLog::sent(LogMillis at, std::span<const std::uint8_t> frame) {
         return;
     }
     tick(at);
-    if (open_.contains(info->command)) {
-        ++counts_.unanswered;  // the next request went out before the reply came
-    }
-    open_[info->command] = at;
+    open_[info->command].push_back({at, false});
     ++counts_.requests;
     frames_.push(Entry(at, FrameDirection::Out, frame, *info));
     ++logged_;
@@ -67,15 +66,25 @@ void FrameLog::received(LogMillis at, std::span<const std::uint8_t> frame) {
     if (!info) {
         return;
     }
+    tick(at);
     LoggedFrame entry = Entry(at, FrameDirection::In, frame, *info);
+    const auto waiting = open_.find(info->command);
     if (!info->checksumOk) {
         ++counts_.badChecksum;
     } else {
         ++counts_.replies;
-        const auto request = open_.find(info->command);
-        if (request != open_.end()) {
-            entry.sinceRequest = at - request->second;
-            open_.erase(request);
+    }
+    if (waiting != open_.end()) {
+        std::deque<OpenRequest>& requests = waiting->second;
+        const auto oldest = std::find_if(requests.begin(), requests.end(),
+                                         [](const OpenRequest& r) { return !r.damaged; });
+        if (oldest != requests.end()) {
+            if (info->checksumOk) {
+                entry.sinceRequest = at - oldest->at;
+                requests.erase(oldest);
+            } else {
+                oldest->damaged = true;  // stays open until its wait passes
+            }
         }
     }
     frames_.push(entry);
@@ -83,12 +92,12 @@ void FrameLog::received(LogMillis at, std::span<const std::uint8_t> frame) {
 }
 
 void FrameLog::tick(LogMillis now) {
-    for (auto it = open_.begin(); it != open_.end();) {
-        if (now - it->second > ReplyBound(it->first)) {
+    for (auto& [command, requests] : open_) {
+        // Oldest first, all with the same wait: the passed ones are in front.
+        const LogMillis bound = ReplyBound(command);
+        while (!requests.empty() && now - requests.front().at > bound) {
             ++counts_.unanswered;
-            it = open_.erase(it);
-        } else {
-            ++it;
+            requests.pop_front();
         }
     }
 }
@@ -101,9 +110,23 @@ void FrameLog::clear(LogMillis now) {
 }
 
 std::string CommandText(std::uint8_t command) {
-    const std::string_view name = link::CommandName(command);
-    if (!name.empty()) {
-        return std::string(name);
+    switch (command) {
+        case link::CMD_STATUS:
+            return "состояние";
+        case link::CMD_PAGE_WRITE:
+            return "запись страницы";
+        case link::CMD_CONFIG_WRITE:
+            return "запись конфигурации";
+        case link::CMD_CONFIG_READ:
+            return "чтение конфигурации";
+        case link::CMD_FLASH_MODE:
+            return "режим FLASH";
+        case link::CMD_REMOTE_MODE:
+            return "дистанц. управление";
+        case link::CMD_SECTOR_ERASE:
+            return "стирание сектора";
+        default:
+            break;
     }
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", command);
@@ -130,17 +153,24 @@ std::string HeadText(const LoggedFrame& frame) {
 std::string LogLine(const LoggedFrame& frame, LogMillis start) {
     // long: 32 bits on Windows, 24 days of milliseconds.
     const long ms = static_cast<long>((frame.at - start).count());
-    char head[96];
-    std::snprintf(head, sizeof head, "%7ld.%03ld  %s  %-12s  len %4u  arg %3u  ", ms / 1000,
-                  ms % 1000, frame.direction == FrameDirection::Out ? "->" : "<-",
-                  CommandText(frame.command).c_str(), static_cast<unsigned>(frame.size),
+    char time[32];
+    std::snprintf(time, sizeof time, "%7ld.%03ld  %s  ", ms / 1000, ms % 1000,
+                  frame.direction == FrameDirection::Out ? "->" : "<-");
+    // Padded by letters, not bytes: the names are Cyrillic in UTF-8.
+    std::string name = CommandText(frame.command);
+    const auto letters = static_cast<std::size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    name.append(letters < kNameWidth ? kNameWidth - letters : 0, ' ');
+    char sizes[40];
+    std::snprintf(sizes, sizeof sizes, "  len %4u  arg %3u  ", static_cast<unsigned>(frame.size),
                   static_cast<unsigned>(frame.argument));
-    std::string line = head + HeadText(frame);
+    std::string line = time + name + sizes + HeadText(frame);
     if (frame.sinceRequest) {
-        line += "  +" + std::to_string(frame.sinceRequest->count()) + " ms";
+        line += "  +" + std::to_string(frame.sinceRequest->count()) + " мс";
     }
     if (!frame.checksumOk) {
-        line += "  CRC!";
+        line += "  ";
+        line += kBadChecksumText;
     }
     return line;
 }

@@ -3,24 +3,27 @@
 // the counts a service engineer reads a line by: requests, replies, frames
 // with a bad checksum, requests without a reply. No widgets here.
 //
-// A request without a reply: a request whose reply did not come within its
-// command's wait (ReplyBound). It is counted when the next request of the
-// same command goes out first, or when tick() finds the wait passed,
-// whichever comes first, and only once. A reply answers the open request of
-// its command (at most one is open: the next one closes it); a frame with a bad checksum answers
-// nothing, so its request is counted as well once its time is up. A reply for which no request is
-// open (it came too late, or the log opened in between) is a reply all the same, without a time
-// since its request.
+// Pairing: a reply belongs to the oldest request of its command still within
+// its wait (ReplyBound), so a slow device whose reply comes after the next
+// poll went out is still paired with the request it answers. A request is
+// without a reply only once its command's wait has passed (counted by tick(),
+// or by the next frame logged, whichever comes first, and only once). A frame
+// with a bad checksum answers nothing: the request it most likely belongs to
+// is passed over by the replies after it and counted when its wait runs out.
+// A reply for which no request is open (it came too late, or the log opened
+// in between) is a reply all the same, without a time since its request.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ring.h"
 
@@ -85,20 +88,27 @@ private:
     FrameCounts counts_;
     std::uint64_t logged_ = 0;
     LogMillis start_{0};
-    // The open request of each command: when it went out.
-    std::map<std::uint8_t, LogMillis> open_;
+    struct OpenRequest {
+        LogMillis at{0};       // when it went out
+        bool damaged = false;  // a frame with a bad checksum came for it
+    };
+    // The open requests of each command, oldest first.
+    std::map<std::uint8_t, std::deque<OpenRequest>> open_;
 };
 
-// The command's name, or its code as "0x42" for one no request has.
+// The command's name as the operator reads it ("состояние", "запись
+// страницы", ...), or its code as "0x42" for one no request has.
 [[nodiscard]] std::string CommandText(std::uint8_t command);
 // "12 34 AB" of the kept bytes.
 [[nodiscard]] std::string HeadText(const LoggedFrame& frame);
 // One line of the saved log, times counted from `start`:
-// "     12.345  ->  status          len  18  arg   0  77 75 69 ...  "
-// with "  +3 ms" after a reply that answered a request and "  CRC!" after a
-// frame with a bad checksum.
+// "     12.345  ->  состояние            len  18  arg   0  77 75 69 ..."
+// with "  +3 мс" after a reply that answered a request and "  ошибка CRC"
+// after a frame with a bad checksum.
 [[nodiscard]] std::string LogLine(const LoggedFrame& frame, LogMillis start);
 // "Запросов: 5  Ответов: 4  Ошибок CRC: 0  Без ответа: 1"
 [[nodiscard]] std::string CountsText(const FrameCounts& counts);
+// What the log says of a frame with a bad checksum.
+inline constexpr std::string_view kBadChecksumText = "ошибка CRC";
 
 }  // namespace talveno::console

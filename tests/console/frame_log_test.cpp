@@ -4,6 +4,7 @@
 // test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device_wait.h"
@@ -45,9 +46,10 @@ TEST(FrameLog, ARequestAndItsReply) {
     EXPECT_EQ(in.sinceRequest, 312ms);
     EXPECT_EQ(log.counts(), (FrameCounts{1, 1, 0, 0}));
     EXPECT_EQ(LogLine(out, log.start()),
-              "      0.000  ->  sector erase  len    8  arg   3  77 75 69 88 00 00 03 0A");
+              "      0.000  ->  стирание сектора     len    8  arg   3  77 75 69 88 00 00 03 0A");
     EXPECT_EQ(LogLine(in, log.start()),
-              "      0.312  <-  sector erase  len    8  arg   0  77 75 69 88 00 00 00 0A  +312 ms");
+              "      0.312  <-  стирание сектора     len    8  arg   0  77 75 69 88 00 00 00 0A  "
+              "+312 мс");
 }
 
 TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {
@@ -61,7 +63,7 @@ TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {
     EXPECT_FALSE(log.frames().newest().sinceRequest);
     EXPECT_EQ(HeadText(log.frames().newest()),
               "77 75 69 20 BC 00 00 0A 05 05 05 05 05 05 05 05 ...");
-    EXPECT_TRUE(LogLine(log.frames().newest(), log.start()).ends_with("  CRC!"));
+    EXPECT_TRUE(LogLine(log.frames().newest(), log.start()).ends_with("  ошибка CRC"));
     // Its request stays open and is counted once its wait has passed.
     log.tick(ReplyBound(link::CMD_STATUS));
     EXPECT_EQ(log.counts().unanswered, 0U);
@@ -71,12 +73,15 @@ TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {
 
 TEST(FrameLog, ARequestWithoutAReply) {
     FrameLog log;
-    // The next request of the same command goes out first: the first is
-    // counted then, not again when its time passes.
+    // A flash-mode request is judged by one try: the console sends the next
+    // try after it, and the reply to the first may still come.
     log.sent(0ms, Request(link::CMD_FLASH_MODE));
-    log.sent(kFlashModeInWait.tryTime, Request(link::CMD_FLASH_MODE));
+    log.tick(kFlashModeInWait.tryTime);
+    EXPECT_EQ(log.counts().unanswered, 0U);
+    log.tick(kFlashModeInWait.tryTime + 1ms);
     EXPECT_EQ(log.counts().unanswered, 1U);
-    log.received(kFlashModeInWait.tryTime + 60ms, Reply(link::CMD_FLASH_MODE));
+    log.sent(kFlashModeInWait.tryTime + 5ms, Request(link::CMD_FLASH_MODE));
+    log.received(kFlashModeInWait.tryTime + 65ms, Reply(link::CMD_FLASH_MODE));
     EXPECT_EQ(log.frames().newest().sinceRequest, 60ms);
     log.tick(10s);
     EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 0, 1}));
@@ -92,6 +97,70 @@ TEST(FrameLog, ARequestWithoutAReply) {
     log.received(22s, Reply(link::CMD_PAGE_WRITE));
     EXPECT_FALSE(log.frames().newest().sinceRequest);
     EXPECT_EQ(log.counts(), (FrameCounts{4, 3, 0, 2}));
+}
+
+// A slow device: polls every 300 ms, each answered up to 1.47 s later, all
+// within the status wait. Each reply is its own request's, none is without
+// one, and the times shown are the true ones.
+TEST(FrameLog, ASlowDevicesRepliesPairWithTheirOwnRequests) {
+    FrameLog log;
+    const Bytes status = Request(link::CMD_STATUS, 0, Bytes(10, 0));
+    const Bytes reply = Reply(link::CMD_STATUS, Bytes(186, 0));
+    const LogMillis delays[] = {1470ms, 50ms, 900ms, 1300ms, 200ms, 700ms};
+    const LogMillis period = 300ms;
+    std::vector<std::pair<LogMillis, bool>> events;  // (time, is a reply)
+    // The device answers in order: a reply waits for the one before it.
+    LogMillis lastReply{0};
+    std::vector<LogMillis> trueTimes;
+    for (std::size_t i = 0; i < std::size(delays); ++i) {
+        const LogMillis sent = period * static_cast<long long>(i);
+        const LogMillis answered = std::max(sent + delays[i], lastReply + 1ms);
+        lastReply = answered;
+        trueTimes.push_back(answered - sent);
+        events.push_back({sent, false});
+        events.push_back({answered, true});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LogMillis> shown;
+    for (const auto& [at, isReply] : events) {
+        if (isReply) {
+            log.received(at, reply);
+            ASSERT_TRUE(log.frames().newest().sinceRequest);
+            shown.push_back(*log.frames().newest().sinceRequest);
+        } else {
+            log.sent(at, status);
+        }
+    }
+    log.tick(100s);
+    EXPECT_EQ(shown, trueTimes);
+    EXPECT_EQ(log.counts(), (FrameCounts{6, 6, 0, 0}));
+
+    // Past its wait a request is without a reply, and the reply that comes
+    // after is not taken for the next request's.
+    log.sent(200s, status);
+    log.sent(200s + ReplyBound(link::CMD_STATUS) - 100ms, status);
+    log.received(200s + ReplyBound(link::CMD_STATUS) + 50ms, reply);
+    EXPECT_EQ(log.counts().unanswered, 1U);
+    EXPECT_EQ(log.frames().newest().sinceRequest, 150ms);
+}
+
+// A damaged reply is its request's: the good reply after it belongs to the
+// next request, and the damaged one's request is counted once its wait passed.
+TEST(FrameLog, ADamagedReplyIsPassedOverByTheNextOne) {
+    FrameLog log;
+    const Bytes status = Request(link::CMD_STATUS, 0, Bytes(10, 0));
+    Bytes damaged = Reply(link::CMD_STATUS, Bytes(186, 1));
+    damaged.back() ^= 0x55;
+    log.sent(0ms, status);
+    log.sent(300ms, status);
+    log.received(400ms, damaged);
+    log.received(500ms, Reply(link::CMD_STATUS, Bytes(186, 1)));
+    EXPECT_EQ(log.frames().newest().sinceRequest, 200ms);
+    log.tick(ReplyBound(link::CMD_STATUS));
+    EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 1, 0}));
+    log.tick(ReplyBound(link::CMD_STATUS) + 1ms);
+    EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 1, 1}));
 }
 
 TEST(FrameLog, BoundedAndCleared) {
@@ -117,8 +186,21 @@ TEST(FrameLog, BoundedAndCleared) {
     EXPECT_TRUE(log.frames().empty());
 }
 
-TEST(FrameLog, NamesFromTheLinkAndCodesOtherwise) {
-    EXPECT_EQ(CommandText(link::CMD_PAGE_WRITE), link::CommandName(link::CMD_PAGE_WRITE));
+// Every command the link knows has its Russian name, and no name is the
+// link's English one; unknown codes are shown as codes.
+TEST(FrameLog, RussianNamesForEveryCommandAndCodesOtherwise) {
+    for (int code = 0; code < 256; ++code) {
+        const auto command = static_cast<std::uint8_t>(code);
+        const std::string text = CommandText(command);
+        if (link::CommandName(command).empty()) {
+            EXPECT_EQ(text.substr(0, 2), "0x") << code;
+        } else {
+            EXPECT_NE(text, link::CommandName(command));
+            EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) {
+                return (c & 0x80) != 0;
+            })) << text;
+        }
+    }
     EXPECT_EQ(CommandText(0x42), "0x42");
     EXPECT_EQ(CountsText({5, 4, 1, 2}), "Запросов: 5  Ответов: 4  Ошибок CRC: 1  Без ответа: 2");
 }
