@@ -5,6 +5,7 @@ set -euo pipefail
 build=${1:-build}
 "$build/bench/bench_link_idle" 10
 "$build/bench/bench_console" start
+"$build/bench/bench_exchange_log" 20
 "$build/bench/bench_console" poll 30
 "$build/bench/bench_console" load
 "$build/bench/bench_console" load pace

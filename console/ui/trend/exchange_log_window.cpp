@@ -12,11 +12,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <set>
 
 #include "device_session.h"
+#include "frame_log_model.h"
 #include "user_dialogs.h"
 #include "whole_file.h"
 
@@ -25,14 +26,6 @@ namespace talveno::console {
 namespace {
 
 constexpr int kRefreshMs = 250;
-constexpr int kAllCommands = -1;
-
-QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -45,34 +38,48 @@ ExchangeLogWindow::ExchangeLogWindow(DeviceSession& session, UserDialogs& dialog
     setObjectName(QStringLiteral("ExchangeLogForm"));
     setWindowTitle(QStringLiteral("Журнал обмена"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(900, 560);
+    resize(980, 560);
+    log_.clear(session_.waits().now());
+    model_ = new FrameLogModel(log_, this);
 
+    // Made in the order Tab goes through them: the filter, the table, the
+    // buttons.
     cbFilter = new QComboBox(this);
     cbFilter->setObjectName(QStringLiteral("cbFilter"));
-    cbFilter->addItem(QStringLiteral("Все команды"), kAllCommands);
+    cbFilter->addItem(QStringLiteral("Все команды"), FrameLogModel::kAllCommands);
     lbCounts = new QLabel(this);
     lbCounts->setObjectName(QStringLiteral("lbCounts"));
-    btCopy = new QPushButton(QStringLiteral("Копировать"), this);
-    btCopy->setObjectName(QStringLiteral("btCopy"));
-    btSave = new QPushButton(QStringLiteral("Сохранить..."), this);
-    btSave->setObjectName(QStringLiteral("btSave"));
-    btClear = new QPushButton(QStringLiteral("Очистить"), this);
-    btClear->setObjectName(QStringLiteral("btClear"));
-    table = new QTableWidget(0, 7, this);
+    table = new QTableView(this);
     table->setObjectName(QStringLiteral("tbFrames"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Время, мс"), QStringLiteral("Напр."),
-                                      QStringLiteral("Команда"), QStringLiteral("Длина"),
-                                      QStringLiteral("Арг."), QStringLiteral("Байты"),
-                                      QStringLiteral("Ответ через, мс")});
+    table->setModel(model_);
     table->verticalHeader()->hide();
+    // Every row one line high, set once: the view never measures 20,000 rows.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setWordWrap(false);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const int widths[] = {90, 50, 110, 60, 50, 400};
-    for (int i = 0; i < 6; ++i) {
-        table->setColumnWidth(i, widths[i]);
-    }
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     table->setFont(fixed);
+    const QFontMetrics metrics(fixed);
+    const auto width = [&metrics](const char* widest) {
+        return metrics.horizontalAdvance(QString::fromUtf8(widest)) + 16;
+    };
+    table->setColumnWidth(FrameLogModel::Time, width("00000000"));
+    table->setColumnWidth(FrameLogModel::Direction, width("Напр."));
+    table->setColumnWidth(FrameLogModel::Command, width("запись конфигурации"));
+    table->setColumnWidth(FrameLogModel::Length, width("Длина"));
+    table->setColumnWidth(FrameLogModel::Argument, width("Арг."));
+    table->setColumnWidth(FrameLogModel::Bytes,
+                          width("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ..."));
+    table->setColumnWidth(FrameLogModel::Checksum, width("ошибка CRC"));
+    table->horizontalHeader()->setStretchLastSection(true);
+    btCopy = new QPushButton(QStringLiteral("&Копировать"), this);
+    btCopy->setObjectName(QStringLiteral("btCopy"));
+    btSave = new QPushButton(QStringLiteral("&Сохранить..."), this);
+    btSave->setObjectName(QStringLiteral("btSave"));
+    btClear = new QPushButton(QStringLiteral("&Очистить"), this);
+    btClear->setObjectName(QStringLiteral("btClear"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(cbFilter);
@@ -86,14 +93,20 @@ ExchangeLogWindow::ExchangeLogWindow(DeviceSession& session, UserDialogs& dialog
     layout->addLayout(top);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
+    setTabOrder(cbFilter, table);
+    setTabOrder(table, btCopy);
+    setTabOrder(btCopy, btSave);
+    setTabOrder(btSave, btClear);
 
-    connect(cbFilter, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
+    connect(cbFilter, &QComboBox::currentIndexChanged, this, [this] {
+        model_->setFilter(cbFilter->currentData().toInt());
+        table->scrollToBottom();
+    });
     connect(btCopy, &QPushButton::clicked, this, &ExchangeLogWindow::copy);
     connect(btSave, &QPushButton::clicked, this, &ExchangeLogWindow::save);
     connect(btClear, &QPushButton::clicked, this, &ExchangeLogWindow::clear);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &ExchangeLogWindow::refresh);
-    log_.clear(session_.waits().now());
     refresh();
 }
 
@@ -115,76 +128,43 @@ void ExchangeLogWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-bool ExchangeLogWindow::passes(const LoggedFrame& frame) const {
-    const int wanted = cbFilter->currentData().toInt();
-    return wanted == kAllCommands || wanted == frame.command;
-}
-
-void ExchangeLogWindow::noteCommand(std::uint8_t command) {
+void ExchangeLogWindow::noteCommands() {
     // The filter lists the commands seen, so it needs no list of its own.
-    if (cbFilter->findData(static_cast<int>(command)) < 0) {
-        cbFilter->addItem(FromUtf8(CommandText(command)), static_cast<int>(command));
+    const Ring<LoggedFrame>& frames = log_.frames();
+    const auto fresh =
+        static_cast<std::size_t>(std::min<std::uint64_t>(log_.logged() - noted_, frames.size()));
+    noted_ = log_.logged();
+    for (std::size_t k = frames.size() - fresh; k < frames.size(); ++k) {
+        const int command = frames[k].command;
+        if (cbFilter->findData(command) < 0) {
+            cbFilter->addItem(FromUtf8(CommandText(frames[k].command)), command);
+        }
     }
 }
 
-void ExchangeLogWindow::addRow(const LoggedFrame& frame) {
-    shown_.push_back(frame);
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0,
-                   Cell(QString::number((frame.at - log_.start()).count()), Qt::AlignRight));
-    table->setItem(
-        row, 1,
-        Cell(frame.direction == FrameDirection::Out ? QStringLiteral("->") : QStringLiteral("<-"),
-             Qt::AlignCenter));
-    table->setItem(row, 2, Cell(FromUtf8(CommandText(frame.command))));
-    table->setItem(row, 3, Cell(QString::number(frame.size), Qt::AlignRight));
-    table->setItem(row, 4, Cell(QString::number(frame.argument), Qt::AlignRight));
-    table->setItem(row, 5,
-                   Cell(FromUtf8(HeadText(frame)) +
-                        (frame.checksumOk ? QString() : QStringLiteral("  CRC!"))));
-    table->setItem(
-        row, 6,
-        Cell(frame.sinceRequest ? QString::number(frame.sinceRequest->count()) : QString(),
-             Qt::AlignRight));
+void ExchangeLogWindow::showCounts() {
+    lbCounts->setText(FromUtf8(CountsText(log_.counts())));
 }
 
 void ExchangeLogWindow::refresh() {
-    const Ring<LoggedFrame>& frames = log_.frames();
-    const auto fresh = static_cast<std::size_t>(
-        std::min<std::uint64_t>(log_.logged() - shownLogged_, frames.size()));
-    shownLogged_ = log_.logged();
     QScrollBar* bar = table->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    for (std::size_t k = frames.size() - fresh; k < frames.size(); ++k) {
-        noteCommand(frames[k].command);
-        if (passes(frames[k])) {
-            addRow(frames[k]);
-        }
-    }
-    // The table keeps no more than the log.
-    while (shown_.size() > kFrameLogCap) {
-        shown_.pop_front();
-        table->removeRow(0);
-    }
-    if (fresh > 0 && atEnd) {
+    noteCommands();
+    const int rows = model_->rowCount();
+    model_->sync();
+    if (atEnd && model_->rowCount() != rows) {
         table->scrollToBottom();
     }
-    lbCounts->setText(FromUtf8(CountsText(log_.counts())));
+    showCounts();
 }
 
-void ExchangeLogWindow::rebuild() {
-    table->setRowCount(0);
-    shown_.clear();
-    const Ring<LoggedFrame>& frames = log_.frames();
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        if (passes(frames[k])) {
-            addRow(frames[k]);
-        }
+std::vector<LoggedFrame> ExchangeLogWindow::shown() const {
+    std::vector<LoggedFrame> frames;
+    frames.reserve(static_cast<std::size_t>(model_->rowCount()));
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        frames.push_back(model_->frame(row));
     }
-    shownLogged_ = log_.logged();
-    table->scrollToBottom();
-    lbCounts->setText(FromUtf8(CountsText(log_.counts())));
+    return frames;
 }
 
 QString ExchangeLogWindow::selectedText() const {
@@ -193,9 +173,9 @@ QString ExchangeLogWindow::selectedText() const {
         rows.insert(index.row());
     }
     QString text;
-    for (std::size_t i = 0; i < shown_.size(); ++i) {
-        if (rows.empty() || rows.contains(static_cast<int>(i))) {
-            text += FromUtf8(LogLine(shown_[i], log_.start())) + QLatin1Char('\n');
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (rows.empty() || rows.contains(row)) {
+            text += FromUtf8(LogLine(model_->frame(row), log_.start())) + QLatin1Char('\n');
         }
     }
     return text;
@@ -215,8 +195,8 @@ void ExchangeLogWindow::save() {
     folder_ = QFileInfo(path).absolutePath();
     refresh();
     QString text = FromUtf8(CountsText(log_.counts())) + QLatin1Char('\n');
-    for (const LoggedFrame& frame : shown_) {
-        text += FromUtf8(LogLine(frame, log_.start())) + QLatin1Char('\n');
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        text += FromUtf8(LogLine(model_->frame(row), log_.start())) + QLatin1Char('\n');
     }
     QString reason;
     if (!WriteWholeFile(path, text.toUtf8(), &reason)) {
@@ -228,7 +208,8 @@ void ExchangeLogWindow::save() {
 
 void ExchangeLogWindow::clear() {
     log_.clear(session_.waits().now());
-    rebuild();
+    model_->rebuild();
+    showCounts();
 }
 
 }  // namespace talveno::console

@@ -7,18 +7,19 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <deque>
+#include <vector>
 
 #include "frame_log.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace talveno::console {
 
 class DeviceSession;
+class FrameLogModel;
 class UserDialogs;
 
 class ExchangeLogWindow final : public QWidget {
@@ -39,12 +40,13 @@ public:
     void clear();
 
     [[nodiscard]] const FrameLog& log() const { return log_; }
+    [[nodiscard]] const FrameLogModel& model() const { return *model_; }
     // The frames the table shows (the filter's), in its order.
-    [[nodiscard]] const std::deque<LoggedFrame>& shown() const { return shown_; }
+    [[nodiscard]] std::vector<LoggedFrame> shown() const;
 
     QComboBox* cbFilter = nullptr;
     QLabel* lbCounts = nullptr;
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
     QPushButton* btCopy = nullptr;
     QPushButton* btSave = nullptr;
     QPushButton* btClear = nullptr;
@@ -54,16 +56,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuild();
-    void addRow(const LoggedFrame& frame);
-    [[nodiscard]] bool passes(const LoggedFrame& frame) const;
-    void noteCommand(std::uint8_t command);
+    void noteCommands();
+    void showCounts();
 
     DeviceSession& session_;
     UserDialogs& dialogs_;
     FrameLog log_;
-    std::deque<LoggedFrame> shown_;
-    std::uint64_t shownLogged_ = 0;
+    FrameLogModel* model_ = nullptr;
+    std::uint64_t noted_ = 0;  // frames whose command the filter has looked at
     QTimer timer_;
     QString folder_;
 };
