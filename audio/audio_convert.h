@@ -23,8 +23,12 @@ struct ConvertOptions {
     bool trim = false;       // cut a longer sound to the limit instead of refusing it
 };
 
+// Why a sound was not converted, for a caller that words it for its user.
+enum class ConvertFailure { None, NotInBuild, NotSound, Empty, TooLong, Resampling };
+
 struct ConvertedSound {
     bool ok = false;
+    ConvertFailure failure = ConvertFailure::None;
     std::string error;                  // why not, when !ok
     std::vector<std::int16_t> samples;  // mono, 8000 Hz
     double sourceSeconds = 0;           // the input's length
@@ -34,6 +38,10 @@ struct ConvertedSound {
 
 // False in a build without the audio libraries.
 [[nodiscard]] bool AudioConversionAvailable();
+// The file name extensions of the sound formats this build reads ("wav",
+// "flac", "mp3", ...), lower case, without the dot; none without the audio
+// libraries.
+[[nodiscard]] std::vector<std::string> ReadableExtensions();
 
 [[nodiscard]] ConvertedSound ConvertSound(const std::filesystem::path& input,
                                           const ConvertOptions& options);

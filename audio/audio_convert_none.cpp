@@ -12,9 +12,14 @@ bool AudioConversionAvailable() {
     return false;
 }
 
+std::vector<std::string> ReadableExtensions() {
+    return {};
+}
+
 ConvertedSound ConvertSound(const std::filesystem::path& /*input*/,
                             const ConvertOptions& /*options*/) {
     ConvertedSound result;
+    result.failure = ConvertFailure::NotInBuild;
     result.error = kNotInBuild;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -111,17 +112,46 @@ bool AudioConversionAvailable() {
     return true;
 }
 
+std::vector<std::string> ReadableExtensions() {
+    std::vector<std::string> extensions;
+    const auto add = [&extensions](std::string extension) {
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!extension.empty() &&
+            std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
+            extensions.push_back(extension);
+        }
+    };
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO format{};
+        format.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &format, sizeof format) == 0 &&
+            format.extension != nullptr) {
+            add(format.extension);
+            // Ogg files are named .ogg as often as the library's .oga.
+            if (std::string(format.extension) == "oga") {
+                add("ogg");
+            }
+        }
+    }
+    return extensions;
+}
+
 ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOptions& options) {
     ConvertedSound result;
     SF_INFO info{};
     SndFile in;
     in.file = sf_open(input.string().c_str(), SFM_READ, &info);
     if (in.file == nullptr) {
+        result.failure = ConvertFailure::NotSound;
         result.error =
             input.string() + ": not a sound file this build reads (" + sf_strerror(nullptr) + ")";
         return result;
     }
     if (info.channels < 1 || info.samplerate < 1) {
+        result.failure = ConvertFailure::Empty;
         result.error = input.string() + ": no channels or no sample rate";
         return result;
     }
@@ -159,6 +189,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
             return result;
         }
         if (info.frames > keepFrames && !options.trim) {
+            result.failure = ConvertFailure::TooLong;
             result.error = tooLong(result.sourceSeconds);
             return result;
         }
@@ -214,6 +245,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     if (read >= keepFrames && !options.trim) {
         // The header said less than the file holds.
         if (sf_readf_float(in.file, block.data(), 1) > 0) {
+            result.failure = ConvertFailure::TooLong;
             result.error = tooLong(
                 std::max(result.sourceSeconds, static_cast<double>(read) / info.samplerate));
             return result;
@@ -232,6 +264,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
             soxr_oneshot(info.samplerate, kMessageRate, 1, mono.data(), mono.size(), nullptr,
                          resampled.data(), resampled.size(), &done, nullptr, &quality, nullptr);
         if (error != nullptr) {
+            result.failure = ConvertFailure::Resampling;
             result.error = input.string() + ": resampling failed (" + error + ")";
             return result;
         }
@@ -240,6 +273,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
 
     if (resampled.size() > kMaxMessageSamples) {
         if (!options.trim) {
+            result.failure = ConvertFailure::TooLong;
             result.error = tooLong(static_cast<double>(resampled.size()) / kMessageRate);
             return result;
         }

@@ -18,8 +18,50 @@ const QString kCutQuestion =
     MessageLengthText(kMaxMessageBytes) + QStringLiteral("?");
 
 namespace {
-const QString kQuestionTitle = QStringLiteral("Confirm");
+
+const QString kQuestionTitle = QStringLiteral("Подтверждение");
+const QString kFailureTitle = QStringLiteral("Преобразование");
+
+QString FailureText(audio::ConvertFailure failure) {
+    switch (failure) {
+        case audio::ConvertFailure::NotInBuild:
+            return QStringLiteral("Эта сборка программы не умеет преобразовывать звук.");
+        case audio::ConvertFailure::NotSound:
+            return QStringLiteral(
+                "Файл не преобразовать: это не звуковой файл или его формат программе не "
+                "известен.");
+        case audio::ConvertFailure::Empty:
+            return QStringLiteral("Файл не преобразовать: в нём нет звука.");
+        case audio::ConvertFailure::TooLong:
+            return QStringLiteral("Звук длиннее, чем вмещает устройство.");
+        case audio::ConvertFailure::Resampling:
+        case audio::ConvertFailure::None:
+            break;
+    }
+    return QStringLiteral("Файл не преобразовать.");
+}
+
+// The operator's text, and the library's own words as the details: they name
+// the file and the reason as the library found it.
+void ShowFailure(UserDialogs& dialogs, const QString& text, const std::string& reason) {
+    dialogs.showMessage(kFailureTitle, text, BoxIcon::Error, QString::fromStdString(reason));
+}
+
 }  // namespace
+
+QString SoundFileFilters() {
+    const QString messages = QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)");
+    const QString all = QStringLiteral("Все файлы (*)");
+    QStringList patterns;
+    for (const std::string& extension : audio::ReadableExtensions()) {
+        patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+    }
+    if (!ConversionOffered() || patterns.isEmpty()) {
+        return messages + QStringLiteral(";;") + all;
+    }
+    return messages + QStringLiteral(";;Звуковые файлы (") + patterns.join(QLatin1Char(' ')) +
+           QStringLiteral(");;") + all;
+}
 
 bool ConversionOffered() {
     return audio::AudioConversionAvailable();
@@ -44,7 +86,7 @@ QString OfferConversion(UserDialogs& dialogs, const QString& source, const QStri
     options.trim = true;
     const audio::ConvertedSound sound = audio::ConvertSound(FsPath(source), options);
     if (!sound.ok) {
-        ShowHandlerError(dialogs, QString::fromStdString(sound.error));
+        ShowFailure(dialogs, FailureText(sound.failure), sound.error);
         return {};
     }
     const bool cut =
@@ -55,7 +97,7 @@ QString OfferConversion(UserDialogs& dialogs, const QString& source, const QStri
     const QString target = ConvertedName(folder, source);
     std::string error;
     if (!audio::WriteMessageWav(FsPath(target), sound.samples, error)) {
-        ShowHandlerError(dialogs, QString::fromStdString(error));
+        ShowFailure(dialogs, QStringLiteral("Преобразованный файл не записать."), error);
         return {};
     }
     return target;

@@ -10,12 +10,19 @@ namespace talveno::console {
 
 class UserDialogs;
 
-// The questions, each asked in a box titled "Confirm".
+// The questions, each asked in a box titled "Подтверждение"; a failure is
+// said in Russian in a box titled "Преобразование", the library's reason in
+// its details.
 extern const QString kConvertQuestion;
 extern const QString kCutQuestion;
 
 // False in a build without conversion: then nothing is asked.
 [[nodiscard]] bool ConversionOffered();
+
+// The file dialog's filters for a message file: the device's messages
+// (*.wav), the sound files of every format this build converts (when it
+// does), and all files.
+[[nodiscard]] QString SoundFileFilters();
 
 // Asks whether to convert `source`; on Yes converts it into `folder`, named
 // after it (never over an existing file), and returns the new file's path.

@@ -15,12 +15,19 @@ class MessagePlayer {
 public:
     virtual ~MessagePlayer() = default;
 
-    // Starts playing the WAV file `path`, ending any sound still playing;
-    // false when it cannot be played.
-    virtual bool play(const QString& path) = 0;
+    // Starts playing the WAV file `path`, ending any sound still playing.
+    // Empty when it plays; otherwise why not, in the operator's words ("no
+    // sound output in this system").
+    [[nodiscard]] virtual QString play(const QString& path) = 0;
     // Ends the sound playing, if any.
     virtual void stop() = 0;
 };
+
+// What the operator is told when the system has no sound output.
+inline const QString kNoAudioOutputText =
+    QStringLiteral("В системе нет устройства вывода звука: сообщение не прослушать.");
+// What the operator is told when the system could not play the file.
+inline const QString kPlayFailedText = QStringLiteral("Система не смогла воспроизвести файл.");
 
 // The system's sound output.
 [[nodiscard]] std::unique_ptr<MessagePlayer> MakeMessagePlayer();

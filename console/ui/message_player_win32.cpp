@@ -14,12 +14,16 @@ namespace {
 class Win32MessagePlayer final : public MessagePlayer {
 public:
     ~Win32MessagePlayer() override { stop(); }
-    bool play(const QString& path) override {
+    QString play(const QString& path) override {
+        if (waveOutGetNumDevs() == 0) {
+            return kNoAudioOutputText;
+        }
         // Asynchronous: returns at once, and a new sound ends the last one.
         // SND_NODEFAULT: a file that cannot be played stays silent instead of
         // the system's default sound.
-        return PlaySoundW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr,
-                          SND_FILENAME | SND_ASYNC | SND_NODEFAULT) != FALSE;
+        const bool playing = PlaySoundW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr,
+                                        SND_FILENAME | SND_ASYNC | SND_NODEFAULT) != FALSE;
+        return playing ? QString() : kPlayFailedText;
     }
     void stop() override { (void)PlaySoundW(nullptr, nullptr, 0); }
 };

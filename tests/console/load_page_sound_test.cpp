@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -14,6 +15,7 @@
 #include "load_page_texts.h"
 #include "message_conversion.h"
 #include "message_length.h"
+#include "message_player.h"
 #include "qt_pump.h"
 #include "wav_message.h"
 
@@ -77,6 +79,67 @@ TEST(LoadPage, ARowShowsItsLengthAndPlaysItsFile) {
     EXPECT_EQ(c.player.played[2], QDir::toNativeSeparators(tenth));
     EXPECT_TRUE(PumpUntil([&] { return c.page->playingRow() == -1; }, 3s));
     EXPECT_EQ(c.page->rows[4].play->text(), kPlaySign);
+}
+
+// Without a sound output the play button says so and stays a play button;
+// the sound is not taken for playing.
+TEST(LoadPage, PlayWithoutASoundOutputIsSaid) {
+    LoadConsole c(kNoPort);
+    c.player.refusal = kNoAudioOutputText;
+    const QString two = c.wav("two.wav", Bytes(3200, 3));
+    c.choose(2, two);
+    c.dialogs.boxes.clear();
+    QTest::mouseClick(c.page->rows[2].play, Qt::LeftButton);
+    ASSERT_EQ(c.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(c.dialogs.boxes[0].text, kNoAudioOutputText);
+    EXPECT_EQ(c.page->playingRow(), -1);
+    EXPECT_EQ(c.page->rows[2].play->text(), kPlaySign);
+}
+
+// The file dialog offers the device's messages first, then every sound file
+// this build converts, then all files.
+TEST(LoadPage, TheFileDialogOffersSoundFilesAndAllFiles) {
+    LoadConsole c(kNoPort);
+    c.dialogs.fileAnswers.push_back(QString());  // cancelled
+    QTest::mouseClick(c.page->rows[1].button, Qt::LeftButton);
+    ASSERT_EQ(c.dialogs.requests.size(), 1U);
+    const QStringList filters = c.dialogs.requests[0].filter.split(QStringLiteral(";;"));
+    ASSERT_GE(filters.size(), 2);
+    EXPECT_EQ(filters.first(), QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)"));
+    EXPECT_EQ(filters.last(), QStringLiteral("Все файлы (*)"));
+    if (ConversionOffered()) {
+        ASSERT_EQ(filters.size(), 3);
+        EXPECT_TRUE(filters[1].startsWith(QStringLiteral("Звуковые файлы (")));
+        for (const char* pattern : {"*.wav", "*.flac", "*.ogg", "*.aiff"}) {
+            EXPECT_TRUE(filters[1].contains(QString::fromLatin1(pattern))) << pattern;
+        }
+    }
+}
+
+// A file no library reads: after the format box and the question, a Russian
+// box says why, with the library's words in its details; the row keeps what
+// it had.
+TEST(LoadPage, AConversionThatFailsIsSaidInRussian) {
+    if (!ConversionOffered()) {
+        GTEST_SKIP() << "a build without conversion asks nothing";
+    }
+    LoadConsole c(kNoPort);
+    const QString notes = c.wav("notes.mp3", Bytes(64, 0x5A));
+    {
+        QFile file(notes);  // not even a WAV header: plain bytes
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(400, 'x'));
+    }
+    c.dialogs.boxes.clear();
+    c.dialogs.answers.assign({true});
+    c.choose(3, notes);
+    ASSERT_EQ(c.dialogs.questions.size(), 1U);
+    EXPECT_EQ(c.dialogs.questions[0].title, QStringLiteral("Подтверждение"));
+    ASSERT_EQ(c.dialogs.boxes.size(), 2U);
+    EXPECT_EQ(c.dialogs.boxes[1].title, QStringLiteral("Преобразование"));
+    EXPECT_TRUE(c.dialogs.boxes[1].text.startsWith(QStringLiteral("Файл не преобразовать")));
+    EXPECT_FALSE(c.dialogs.boxes[1].detail.isEmpty());
+    EXPECT_TRUE(c.page->rows[3].stName->text().isEmpty());
 }
 
 // A file dropped on a row is chosen for that row, with the same checks as

@@ -39,7 +39,7 @@ void LoadPage::btOpenFileClick(int tag) {
     FileDialogRequest request;
     request.title = QStringLiteral("Открыть файл со звуковым сообщением... ") +
                     QStringLiteral(" ( # %1 ) ").arg(static_cast<unsigned>(tag));
-    request.filter = QStringLiteral("Файлы Windows PCM 16bit 8kHz (*.wav)");
+    request.filter = SoundFileFilters();
     request.directory = folder();
     // Set on every use: the configuration dialog sets its own.
     request.defaultSuffix = QStringLiteral("wav");
@@ -101,7 +101,9 @@ void LoadPage::playClick(int tag) {
         dialogs_.showMessage(QStringLiteral("WARNING..."), kOpenFailText, BoxIcon::Error);
         return;
     }
-    if (!player().play(path)) {
+    const QString refused = player().play(path);
+    if (!refused.isEmpty()) {
+        dialogs_.showMessage(QStringLiteral("Прослушивание"), refused, BoxIcon::Warning);
         return;
     }
     playingRow_ = tag;
