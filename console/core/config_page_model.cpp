@@ -8,10 +8,7 @@
 
 namespace talveno::console {
 
-namespace {
-
-// The low byte of a typed integer: -1 is 255, 300 is 44.
-std::optional<std::uint8_t> LowByte(const std::string& text) {
+std::optional<std::uint8_t> StoredByte(const std::string& text) {
     const auto value = IntegerValue(text);
     if (!value) {
         return std::nullopt;
@@ -19,15 +16,13 @@ std::optional<std::uint8_t> LowByte(const std::string& text) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(*value) & 0xFFU);
 }
 
-}  // namespace
-
 PageConversion PageToConfig(const ConfigPageModel& page, const ConfigRecord& base) {
     PageConversion result;
     ConfigRecord& record = result.record;
     record = base;
     // Stores the low byte of `text` at `at`, or notes the text that failed.
     const auto store = [&result](const std::string& text, std::size_t at) {
-        const auto value = LowByte(text);
+        const auto value = StoredByte(text);
         if (!value) {
             result.badText = text;
             return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config_record.h"
@@ -53,6 +54,11 @@ struct ConfigPageModel {
 
     friend bool operator==(const ConfigPageModel&, const ConfigPageModel&) = default;
 };
+
+// The byte a typed sensor number or threshold becomes in the record: the low
+// byte of the integer (-1 is 255, 300 is 44); nothing for a text that is not
+// an integer.
+[[nodiscard]] std::optional<std::uint8_t> StoredByte(const std::string& text);
 
 // The outcome of PageToConfig: the whole new record, or the first text that is
 // not an integer (sensor numbers message by message, first then second, then

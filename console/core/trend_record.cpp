@@ -17,7 +17,7 @@ TrendSample SampleOf(TrendMillis at, const StatusBlock& block) {
 
 void TrendRecord::add(TrendMillis at, const StatusBlock& block) {
     const TrendSample sample = SampleOf(at, block);
-    if (!samples_.empty()) {
+    if (!samples_.empty() && compareNext_) {
         const TrendSample& last = samples_.newest();
         for (std::size_t i = 0; i < kInputCount; ++i) {
             if (sample.states[i] != last.states[i]) {
@@ -32,6 +32,7 @@ void TrendRecord::add(TrendMillis at, const StatusBlock& block) {
             }
         }
     }
+    compareNext_ = true;
     samples_.push(sample);
     while (samples_.oldest().at < at - kTrendSpan) {
         samples_.popOldest();
@@ -54,10 +55,6 @@ std::vector<TrendSample> TrendRecord::window(TrendMillis now) const {
         }
     }
     return shown;
-}
-
-std::array<std::uint8_t, kAnalogChannels> AdcThresholds(const ConfigRecord& record) {
-    return {record[kAdcThresholdOffset], record[kAdcThresholdOffset + 1]};
 }
 
 std::vector<std::size_t> Crossings(std::span<const TrendSample> samples, std::size_t channel,

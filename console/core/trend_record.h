@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     // from the previous sample's gives a row, states before counters, inputs
     // in order.
     void add(TrendMillis at, const StatusBlock& block);
+    // The replies stop coming here for a while (the window is closed): the
+    // next one is not compared with the last one before, since what changed
+    // in between was not seen when it changed.
+    void interrupt() { compareNext_ = false; }
     void clear();
 
     // Oldest first.
@@ -78,10 +83,12 @@ private:
     Ring<ChangeRow> changes_{kChangeRowCap};
     std::uint64_t version_ = 0;
     std::uint64_t changeCount_ = 0;
+    bool compareNext_ = true;
 };
 
-// The thresholds of АД1 and АД2 ("ед.АЦП") in a configuration record.
-[[nodiscard]] std::array<std::uint8_t, kAnalogChannels> AdcThresholds(const ConfigRecord& record);
+// The thresholds the trend draws: none for a channel whose threshold is not
+// known (before the device's record is, or while its field holds no number).
+using TrendThresholds = std::array<std::optional<std::uint8_t>, kAnalogChannels>;
 
 // The samples (indices into `samples`) where `channel`'s reading is on the
 // other side of `threshold` than in the sample before: "above" and "at or

@@ -79,6 +79,10 @@ public:
     // them; whoever sets one clears it before it goes.
     void setFrameLog(FrameLog* log) { frameLog_ = log; }
     void setTrendRecord(TrendRecord* record) { trendRecord_ = record; }
+    // The analog thresholds as the configuration page holds them now, typed
+    // or not yet written: what the trend draws. The page keeps it up to date.
+    void setPageThresholds(const TrendThresholds& thresholds) { pageThresholds_ = thresholds; }
+    [[nodiscard]] const TrendThresholds& pageThresholds() const { return pageThresholds_; }
 
     // Link hand-offs (main thread, while the worker waits).
     void ReplyDispatcher(std::span<const std::uint8_t> frame) override;
@@ -109,6 +113,7 @@ private:
     Exchange exchange_{state_, sampledView_, [this] { return waits_.now(); }};
     FrameLog* frameLog_ = nullptr;
     TrendRecord* trendRecord_ = nullptr;
+    TrendThresholds pageThresholds_{};
     int busyDepth_ = 0;
     std::uint64_t passes_ = 0;
     int lastRequestSends_ = 0;

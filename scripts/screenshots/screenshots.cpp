@@ -5,6 +5,7 @@
 // are copied into the WAV folder beside the program and named relative to
 // it, so no path of the machine that takes the pictures shows.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ public:
 // Plays nothing: the picture shows a row's button while it plays.
 class SilentPlayer final : public MessagePlayer {
 public:
-    bool play(const QString&) override { return true; }
+    QString play(const QString&) override { return {}; }
     void stop() override {}
 };
 
@@ -141,15 +142,30 @@ int main(int argc, char** argv) {
     auto* pages = form.findChild<PageControl*>(QStringLiteral("PageControl"));
     bool ok = true;
 
-    // The trend of the drifting inputs, with thresholds on the configuration
-    // page, and the exchange log beside it.
-    form.state().configEdited[kAdcThresholdOffset] = 120;
-    form.state().configEdited[kAdcThresholdOffset + 1] = 60;
-    form.findChild<ConfigPage*>(QStringLiteral("pConfig"))->ConfigToPage();
+    // The trend of the drifting inputs, with the thresholds typed on the
+    // configuration page after the device's record was read, and the
+    // exchange log beside it.
+    auto* config = form.findChild<ConfigPage*>(QStringLiteral("pConfig"));
+    pages->setCurrentIndex(2);
+    config->btLoadConfClick();
+    config->edADC[0]->setText(QStringLiteral("120"));
+    config->edADC[1]->setText(QStringLiteral("60"));
     form.findChild<QAction*>(QStringLiteral("mnExchangeLog"))->trigger();
     form.findChild<QAction*>(QStringLiteral("mnTrend"))->trigger();
-    auto* trend = form.findChild<TrendWindow*>(QStringLiteral("TrendForm"));
-    auto* exchangeLog = form.findChild<ExchangeLogWindow*>(QStringLiteral("ExchangeLogForm"));
+    // Windows of their own: found among the top-level ones.
+    TrendWindow* trend = nullptr;
+    ExchangeLogWindow* exchangeLog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("TrendForm")) {
+            trend = static_cast<TrendWindow*>(window);
+        } else if (window->objectName() == QStringLiteral("ExchangeLogForm")) {
+            exchangeLog = static_cast<ExchangeLogWindow*>(window);
+        }
+    }
+    if (trend == nullptr || exchangeLog == nullptr) {
+        std::fprintf(stderr, "the trend or the exchange log did not open\n");
+        return 1;
+    }
     pages->setCurrentIndex(0);
     Wait(40000);
     ok = Save(*trend, out, "trend-window.png") && ok;

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <set>
 
+#include "config_page.h"
 #include "exchange_log_window.h"
+#include "frame_log_model.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
@@ -46,15 +52,27 @@ struct Console {
     }
     ~Console() { form->close(); }
 
-    // The windows have no meta-object of their own: found by name.
+    // The windows have no meta-object of their own: found by name among the
+    // top-level windows (they have no parent, so the main window may cover
+    // them).
+    template <typename Window>
+    static Window* topLevel(const QString& name) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == name) {
+                return static_cast<Window*>(widget);
+            }
+        }
+        return nullptr;
+    }
     TrendWindow* openTrend() {
         form->findChild<QAction*>(QStringLiteral("mnTrend"))->trigger();
-        return form->findChild<TrendWindow*>(QStringLiteral("TrendForm"));
+        return topLevel<TrendWindow>(QStringLiteral("TrendForm"));
     }
     ExchangeLogWindow* openExchangeLog() {
         form->findChild<QAction*>(QStringLiteral("mnExchangeLog"))->trigger();
-        return form->findChild<ExchangeLogWindow*>(QStringLiteral("ExchangeLogForm"));
+        return topLevel<ExchangeLogWindow>(QStringLiteral("ExchangeLogForm"));
     }
+    ConfigPage* configPage() { return form->findChild<ConfigPage*>(QStringLiteral("pConfig")); }
 
     QTemporaryDir folder;
     testing_support::ScriptedDialogs dialogs;
@@ -66,18 +84,17 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
-    c.form->state().configEdited[kAdcThresholdOffset] = 77;
-    c.form->state().configEdited[kAdcThresholdOffset + 1] = 140;
     auto* window = c.openTrend();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
+    // A window of its own: not held above the main window.
+    EXPECT_EQ(window->parentWidget(), nullptr);
     TrendPlot& plot = *window->plot;
 
     // The drift moves АД1 and flips a discrete input every 2 s.
     ASSERT_TRUE(PumpUntil(
         [&] { return window->history->rowCount() > 0 && plot.samples().size() >= 6; }, 6s));
     EXPECT_FALSE(plot.noData());
-    EXPECT_EQ(plot.thresholds(), (std::array<std::uint8_t, 2>{77, 140}));
     std::set<int> readings;
     for (const TrendSample& s : plot.samples()) {
         readings.insert(s.analog[0]);
@@ -181,7 +198,7 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     EXPECT_EQ(counts.replies, answered);
     EXPECT_EQ(counts.badChecksum, 0U);
     EXPECT_EQ(counts.unanswered, 0U);
-    EXPECT_EQ(window->table->rowCount(), static_cast<int>(window->shown().size()));
+    EXPECT_EQ(window->table->model()->rowCount(), static_cast<int>(window->shown().size()));
     EXPECT_EQ(window->lbCounts->text(), QString::fromStdString(CountsText(counts)));
 
     // The filter shows one command's frames; the saved text holds them.
@@ -197,8 +214,8 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4);  // counts, two frames, ""
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("->  sector erase")));
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("<-  sector erase")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("->  стирание сектора")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("<-  стирание сектора")));
 
     // Closed, it records nothing.
     window->close();
@@ -241,9 +258,234 @@ TEST(ExchangeLog, CountsDroppedAndDamagedRepliesAsTheDevice) {
     ASSERT_GT(expected.badChecksum, 0U);
     ASSERT_GT(expected.unanswered, expected.badChecksum);
     EXPECT_EQ(window->log().counts(), expected);
-    const auto damaged = std::count_if(window->shown().begin(), window->shown().end(),
+    const std::vector<LoggedFrame> shown = window->shown();
+    const auto damaged = std::count_if(shown.begin(), shown.end(),
                                        [](const LoggedFrame& f) { return !f.checksumOk; });
     EXPECT_EQ(static_cast<std::uint64_t>(damaged), expected.badChecksum);
+}
+
+// A device slower than the polls: every status reply comes 400 ms after its
+// request, after the next request went out. Each reply is paired with its
+// own request (every time shown is at least the device's delay), none is
+// counted without a reply, and the counts are the device's.
+TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kConfigTab);
+    auto* window = c.openExchangeLog();
+    devsim::Faults slow;
+    slow.commandDelay[link::CMD_STATUS] = 400ms;
+    device.setFaults(slow);
+    PumpFor(200ms);
+    device.clearRequests();
+    QTest::mouseClick(window->btClear, Qt::LeftButton);
+
+    c.pages->setCurrentIndex(kStatusTab);
+    PumpFor(2500ms);
+    c.pages->setCurrentIndex(kConfigTab);
+    PumpFor(ReplyBound(link::CMD_STATUS) + 500ms);  // every wait has passed
+    window->refresh();
+
+    std::uint64_t answered = 0;
+    for (const auto& r : device.requests()) {
+        answered += r.answered ? 1 : 0;
+    }
+    const FrameCounts counts = window->log().counts();
+    EXPECT_EQ(counts.requests, device.requests().size());
+    EXPECT_EQ(counts.replies, answered);
+    EXPECT_EQ(counts.unanswered, counts.requests - answered);
+    EXPECT_EQ(counts.unanswered, 0U);
+    int replies = 0;
+    for (const LoggedFrame& f : window->shown()) {
+        if (f.direction == FrameDirection::In) {
+            ++replies;
+            ASSERT_TRUE(f.sinceRequest.has_value());
+            EXPECT_GE(*f.sinceRequest, 400ms);
+            EXPECT_LE(*f.sinceRequest, ReplyBound(link::CMD_STATUS));
+        }
+    }
+    EXPECT_GT(replies, 4);
+}
+
+// The table is a view over the log's ring: as many rows as the ring holds
+// at its cap, the oldest let go as the ring drops them, one command's rows
+// by the filter, each row a line high without wrapping.
+TEST(ExchangeLog, TheTableIsAViewOverTheRing) {
+    FrameLog log;
+    const auto frame = [](std::uint8_t command, bool damaged) {
+        link::TxStaging staging;
+        std::vector<std::uint8_t> payload(10, 0);
+        EXPECT_TRUE(link::SendCommand(staging, command, 0, payload.data(), 10));
+        std::vector<std::uint8_t> bytes(staging.txFrame.begin(),
+                                        staging.txFrame.begin() + staging.txLength);
+        if (damaged) {
+            bytes.back() ^= 0xFF;
+        }
+        return bytes;
+    };
+    const auto statusFrame = frame(link::CMD_STATUS, false);
+    const auto configFrame = frame(link::CMD_CONFIG_READ, false);
+    const auto damagedFrame = frame(link::CMD_STATUS, true);
+    for (std::size_t i = 0; i < kFrameLogCap; ++i) {
+        log.sent(LogMillis(static_cast<long long>(i)), i % 10 == 0 ? configFrame : statusFrame);
+    }
+    FrameLogModel model(log);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap));
+    EXPECT_EQ(model.frame(0).at, 0ms);
+    EXPECT_EQ(model.data(model.index(0, FrameLogModel::Command), Qt::DisplayRole).toString(),
+              QStringLiteral("чтение конфигурации"));
+
+    // Five more: the five oldest go.
+    for (int i = 0; i < 5; ++i) {
+        log.received(LogMillis(100000 + i), damagedFrame);
+    }
+    model.sync();
+    ASSERT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap));
+    EXPECT_EQ(model.frame(0).at, 5ms);
+    const int last = model.rowCount() - 1;
+    EXPECT_EQ(model.data(model.index(last, FrameLogModel::Checksum), Qt::DisplayRole).toString(),
+              QStringLiteral("ошибка CRC"));
+    EXPECT_EQ(model.data(model.index(last, FrameLogModel::Direction), Qt::DisplayRole).toString(),
+              QStringLiteral("<-"));
+
+    model.setFilter(link::CMD_CONFIG_READ);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap / 10) - 1);  // 0 ms dropped
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ASSERT_EQ(model.frame(row).command, link::CMD_CONFIG_READ);
+    }
+    model.setFilter(FrameLogModel::kAllCommands);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap));
+
+    // In the window: the CRC column holds its text on one line, and Tab goes
+    // from the filter to the table before the buttons.
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kConfigTab);
+    auto* window = c.openExchangeLog();
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_FALSE(window->table->wordWrap());
+    const QFontMetrics metrics(window->table->font());
+    EXPECT_GE(window->table->columnWidth(FrameLogModel::Checksum),
+              metrics.horizontalAdvance(QStringLiteral("ошибка CRC")));
+    EXPECT_GE(window->table->columnWidth(FrameLogModel::Command),
+              metrics.horizontalAdvance(QStringLiteral("запись конфигурации")));
+    QWidget* next = window->cbFilter->nextInFocusChain();
+    while (next != window->table && next != window->btCopy && next != window->cbFilter) {
+        next = next->nextInFocusChain();
+    }
+    EXPECT_EQ(next, window->table);
+}
+
+// Before the device's record is known: no threshold, no crossings. Then the
+// thresholds the page holds, as typed, unwritten; none for a field that is
+// not a number.
+TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kStatusTab);
+    auto* window = c.openTrend();
+    TrendPlot& plot = *window->plot;
+    ASSERT_TRUE(PumpUntil([&] { return plot.samples().size() >= 4; }, 5s));
+    EXPECT_EQ(plot.thresholds(), TrendThresholds{});
+    EXPECT_TRUE(plot.crossings(0).empty());
+    EXPECT_TRUE(plot.crossings(1).empty());
+
+    c.pages->setCurrentIndex(kConfigTab);
+    ConfigPage* page = c.configPage();
+    QTest::mouseClick(page->btLoadConf, Qt::LeftButton);
+    ASSERT_TRUE(c.dialogs.boxes.empty());
+    window->refresh();
+    const auto read = [&](int i) {
+        return StoredByte(page->edADC[static_cast<std::size_t>(i)]->text().toStdString());
+    };
+    ASSERT_TRUE(read(0) && read(1));
+    EXPECT_EQ(plot.thresholds(), (TrendThresholds{read(0), read(1)}));
+
+    page->edADC[0]->selectAll();
+    QTest::keyClicks(page->edADC[0], QStringLiteral("100"));
+    window->refresh();
+    EXPECT_EQ(plot.thresholds()[0], std::optional<std::uint8_t>(100));
+    page->edADC[1]->setText(QStringLiteral("сто"));
+    window->refresh();
+    EXPECT_FALSE(plot.thresholds()[1].has_value());
+    EXPECT_TRUE(plot.crossings(1).empty());
+
+    c.pages->setCurrentIndex(kStatusTab);
+    ASSERT_TRUE(PumpUntil([&] { return plot.samples().size() >= 12; }, 5s));
+    const std::vector<TrendSample>& shown = plot.samples();
+    EXPECT_EQ(plot.crossings(0), Crossings(shown, 0, 100));
+}
+
+// A change that happened while the window was closed was not seen: it is not
+// listed when the window opens again. Changes seen are listed with the time
+// their reply came, the rows of one reply with one time, newest first.
+TEST(TrendWindow, OnlyChangesSeenAreListed) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kStatusTab);
+    auto* window = c.openTrend();
+    ASSERT_TRUE(PumpUntil([&] { return window->record().samples().size() >= 3; }, 5s));
+    window->close();
+    const std::uint64_t before = window->record().changeCount();
+    PumpFor(2600ms);  // the simulated device flips an input every 2 s
+    window = c.openTrend();
+    ASSERT_TRUE(PumpUntil([&] { return window->record().changeCount() > before; }, 6s));
+    PumpFor(300ms);
+    window->refresh();
+
+    const Ring<TrendSample>& samples = window->record().samples();
+    std::size_t reopened = 0;  // the first sample after the window was closed
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i].at - samples[i - 1].at > 2s) {
+            reopened = i;
+        }
+    }
+    ASSERT_GT(reopened, 0U);
+    ASSERT_NE(samples[reopened].states, samples[reopened - 1].states);  // it changed unseen
+    const Ring<ChangeRow>& changes = window->record().changes();
+    ASSERT_EQ(window->record().changeCount(), changes.size());  // none dropped
+    for (auto i = static_cast<std::size_t>(before); i < changes.size(); ++i) {
+        EXPECT_GT(changes[i].at, samples[reopened].at);
+    }
+
+    // The rows: newest first, one time per reply.
+    QTableWidget* rows = window->history;
+    ASSERT_EQ(rows->rowCount(), static_cast<int>(changes.size()));
+    for (int r = 0; r + 1 < rows->rowCount(); ++r) {
+        EXPECT_GE(rows->item(r, 0)->text(), rows->item(r + 1, 0)->text());
+    }
+    for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
+        const int newer = rows->rowCount() - 1 - static_cast<int>(i) - 1;
+        const int older = newer + 1;
+        if (changes[i].at == changes[i + 1].at) {
+            EXPECT_EQ(rows->item(newer, 0)->text(), rows->item(older, 0)->text());
+        }
+    }
+}
+
+// "Пауза" stays down while paused and says what a press does then; the plot
+// holds still. "нет данных" stands on a plate of its own over the lines.
+TEST(TrendWindow, PauseStaysDownAndNoDataIsReadable) {
+    devsim::Simulator device;
+    ASSERT_TRUE(device.ok());
+    Console c(device.portPath(), kConfigTab);
+    auto* window = c.openTrend();
+    EXPECT_TRUE(window->btPause->isCheckable());
+    QTest::mouseClick(window->btPause, Qt::LeftButton);
+    EXPECT_TRUE(window->btPause->isChecked());
+    EXPECT_EQ(window->btPause->text(), QStringLiteral("&Продолжить"));
+    QTest::mouseClick(window->btPause, Qt::LeftButton);
+    EXPECT_FALSE(window->btPause->isChecked());
+    EXPECT_EQ(window->btPause->text(), QStringLiteral("&Пауза"));
+
+    TrendPlot& plot = *window->plot;
+    window->refresh();
+    ASSERT_TRUE(plot.noData());  // the configuration page asks for no status
+    const QImage image = plot.grab().toImage();
+    const QRect plate = plot.noDataPlate();
+    ASSERT_TRUE(plot.plotArea().contains(plate));
+    EXPECT_EQ(image.pixelColor(plate.left() + 2, plate.top() + 2), TrendPlot::kNoDataPlate);
+    EXPECT_EQ(image.pixelColor(plate.right() - 2, plate.center().y()), TrendPlot::kNoDataPlate);
 }
 
 }  // namespace

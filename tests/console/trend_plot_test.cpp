@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 
 constexpr TrendMillis kNow = 500s;
 constexpr std::array<std::uint8_t, 2> kThresholds{50, 150};
+const TrendThresholds kKnown{kThresholds[0], kThresholds[1]};
 
 // АД1 flat at 100 over the whole span; АД2 at 200, then at 20 from the
 // middle on: one crossing of its threshold, none of АД1's.
@@ -29,9 +30,9 @@ std::vector<TrendSample> KnownSamples() {
 }
 
 struct DrawnPlot {
-    explicit DrawnPlot(bool live) {
+    explicit DrawnPlot(bool live, const TrendThresholds& thresholds = kKnown) {
         plot.resize(500, 260);
-        plot.setData(KnownSamples(), kNow, kThresholds, live);
+        plot.setData(KnownSamples(), kNow, thresholds, live);
         image = plot.grab().toImage();
     }
     [[nodiscard]] QColor at(QPoint p) const { return image.pixelColor(p); }
@@ -60,6 +61,18 @@ TEST(TrendPlot, ThresholdLinesSeriesAndCrossings) {
     EXPECT_EQ(d.at(d.plot.pointOf(kNow - 60s, 20) + QPoint(2, 2)), kCrossingColor);
     EXPECT_NE(d.at(d.plot.pointOf(kNow - 60s, 100) + QPoint(2, 2)), kCrossingColor);
     EXPECT_FALSE(d.plot.noData());
+}
+
+// Before the device's record is known: no threshold lines, no crossings.
+TEST(TrendPlot, NoThresholdNoLineNoCrossing) {
+    const DrawnPlot d(true, TrendThresholds{});
+    for (const TrendMillis ago : {100s, 30s}) {
+        EXPECT_NE(d.at(d.plot.pointOf(kNow - ago, kThresholds[0])), kThresholdColors[0]);
+        EXPECT_NE(d.at(d.plot.pointOf(kNow - ago, kThresholds[1])), kThresholdColors[1]);
+    }
+    EXPECT_NE(d.at(d.plot.pointOf(kNow - 60s, 20) + QPoint(2, 2)), kCrossingColor);
+    EXPECT_TRUE(d.plot.crossings(1).empty());
+    EXPECT_TRUE(d.seriesAt(d.plot.pointOf(kNow - 20s, 20), kSeriesColors[1]));
 }
 
 TEST(TrendPlot, SaysNoDataWhileStatusIsNotAskedFor) {

@@ -103,11 +103,22 @@ TEST(TrendRecord, AtMostAThousandChangeRows) {
     EXPECT_EQ(record.changes().newest().at, TrendMillis(kChangeRowCap + 9));
 }
 
-TEST(TrendRecord, ThresholdsFromTheConfigurationRecord) {
-    ConfigRecord config{};
-    config[kAdcThresholdOffset] = 120;
-    config[kAdcThresholdOffset + 1] = 45;
-    EXPECT_EQ(AdcThresholds(config), (std::array<std::uint8_t, 2>{120, 45}));
+// Interrupted (the window closed), the record does not compare the next
+// reply with the last one before: a change in between was not seen when it
+// happened. The reply after that is compared again.
+TEST(TrendRecord, AnInterruptionListsNoChangeUnseen) {
+    TrendRecord record;
+    StatusBlock block{};
+    record.add(TrendMillis(0), block);
+    record.interrupt();
+    block[kStateOffset] = 1;
+    record.add(TrendMillis(5000), block);
+    EXPECT_EQ(record.changeCount(), 0U);
+    EXPECT_EQ(record.samples().size(), 2U);
+    block[kStateOffset] = 0;
+    record.add(TrendMillis(5300), block);
+    ASSERT_EQ(record.changeCount(), 1U);
+    EXPECT_EQ(record.changes().newest().at, TrendMillis(5300));
 }
 
 struct CrossingCase {

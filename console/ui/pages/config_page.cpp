@@ -119,6 +119,8 @@ ConfigPage::ConfigPage(QWidget* parent, DeviceSession& session, UserDialogs& dia
         edADC[i] =
             AddEdit(GroupBox4, QStringLiteral("edADC%1").arg(i), kThresholdLimit, {282, y, 38, 22});
         edADC[i]->setText(QStringLiteral("128"));
+        // As typed: the trend's threshold follows the field, not the write.
+        connect(edADC[i], &QLineEdit::textChanged, this, [this] { publishThresholds(); });
         AddLabel(GroupBox4, {}, QStringLiteral("ед.АЦП"), {326, y + 2, 52, 18});
     }
 
@@ -277,6 +279,21 @@ PageConversion ConfigPage::PageToConfig() {
 
 void ConfigPage::ConfigToPage() {
     showPageModel(console::ConfigToPage(session_.state().configEdited));
+}
+
+void ConfigPage::noteRecordKnown() {
+    recordKnown_ = true;
+    publishThresholds();
+}
+
+void ConfigPage::publishThresholds() {
+    TrendThresholds thresholds{};
+    if (recordKnown_) {
+        for (std::size_t i = 0; i < kAdcThresholds && i < thresholds.size(); ++i) {
+            thresholds[i] = StoredByte(Text(edADC[i]));
+        }
+    }
+    session_.setPageThresholds(thresholds);
 }
 
 void ConfigPage::cbSenseActClick(int sensor, int level) {

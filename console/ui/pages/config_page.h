@@ -78,6 +78,12 @@ private:
     // when the device did not answer.
     [[nodiscard]] bool AskDevice(RequestKind kind);
     void ShowConversionError(const PageConversion& conversion);
+    // Tells the session the thresholds the page holds now, for the trend:
+    // none before the page held the device's record or a file's.
+    void publishThresholds();
+    // The page holds a record read from the device, opened or written.
+    void noteRecordKnown();
+    bool recordKnown_ = false;
 
     DeviceSession& session_;
     UserDialogs& dialogs_;

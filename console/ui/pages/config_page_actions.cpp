@@ -80,6 +80,7 @@ void ConfigPage::btLoadConfClick() {
     ExchangeState& state = session_.state();
     state.configEdited = state.configIncoming;
     ConfigToPage();
+    noteRecordKnown();
 }
 
 void ConfigPage::btSendConfClick() {
@@ -88,8 +89,11 @@ void ConfigPage::btSendConfClick() {
         ShowConversionError(conversion);
         return;
     }
-    // Success and failure differ only in what the operator is shown.
-    (void)AskDevice(RequestKind::ConfigWrite);
+    // Success and failure differ only in what the operator is shown, and in
+    // that the device's record is known after a success.
+    if (AskDevice(RequestKind::ConfigWrite)) {
+        noteRecordKnown();
+    }
 }
 
 void ConfigPage::btOpenClick() {
@@ -116,6 +120,7 @@ void ConfigPage::btOpenClick() {
     state.configIncoming = file.content.record;
     state.configEdited = state.configIncoming;
     ConfigToPage();
+    noteRecordKnown();
 }
 
 void ConfigPage::btSaveClick() {

@@ -22,10 +22,10 @@ void Raise(QWidget& window) {
 ServiceWindows::ServiceWindows(QMenu& menu, QWidget& owner, DeviceSession& session,
                                UserDialogs& dialogs)
     : owner_(owner), session_(session), dialogs_(dialogs) {
-    QAction* trend = menu.addAction(QStringLiteral("График..."));
+    QAction* trend = menu.addAction(QStringLiteral("&График..."));
     trend->setObjectName(QStringLiteral("mnTrend"));
     QObject::connect(trend, &QAction::triggered, &owner, [this] { showTrend(); });
-    QAction* log = menu.addAction(QStringLiteral("Журнал обмена..."));
+    QAction* log = menu.addAction(QStringLiteral("&Журнал обмена..."));
     log->setObjectName(QStringLiteral("mnExchangeLog"));
     QObject::connect(log, &QAction::triggered, &owner, [this] { showExchangeLog(); });
 }
@@ -45,14 +45,16 @@ ExchangeLogWindow* ServiceWindows::exchangeLog() const {
 
 void ServiceWindows::showTrend() {
     if (trend_ == nullptr) {
-        trend_ = new TrendWindow(session_, dialogs_, &owner_);
+        // No parent: a window of its own, which the main window may cover
+        // (a child window would stay above it); ended by this object.
+        trend_ = new TrendWindow(session_, dialogs_, nullptr);
     }
     Raise(*trend_);
 }
 
 void ServiceWindows::showExchangeLog() {
     if (exchangeLog_ == nullptr) {
-        exchangeLog_ = new ExchangeLogWindow(session_, dialogs_, &owner_);
+        exchangeLog_ = new ExchangeLogWindow(session_, dialogs_, nullptr);
     }
     Raise(*exchangeLog_);
 }

@@ -27,12 +27,29 @@ TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) {
 }
 
 void TrendPlot::setData(std::vector<TrendSample> samples, TrendMillis now,
-                        std::array<std::uint8_t, kAnalogChannels> thresholds, bool live) {
+                        const TrendThresholds& thresholds, bool live) {
     samples_ = std::move(samples);
     now_ = now;
     thresholds_ = thresholds;
     live_ = live;
     update();
+}
+
+QRect TrendPlot::noDataPlate() const {
+    QFont big = font();
+    big.setPointSize(big.pointSize() + 6);
+    const QFontMetrics metrics(big);
+    const QSize size(metrics.horizontalAdvance(kNoData) + 24, metrics.height() + 12);
+    QRect plate(QPoint(0, 0), size);
+    plate.moveCenter(plotArea().center());
+    return plate;
+}
+
+std::vector<std::size_t> TrendPlot::crossings(std::size_t channel) const {
+    if (channel >= kAnalogChannels || !thresholds_[channel]) {
+        return {};
+    }
+    return Crossings(samples_, channel, *thresholds_[channel]);
 }
 
 QRect TrendPlot::plotArea() const {
@@ -80,7 +97,9 @@ void TrendPlot::paintEvent(QPaintEvent* /*event*/) {
     int legendX = area.left();
     for (std::size_t c = 0; c < kAnalogChannels; ++c) {
         const QString text =
-            QStringLiteral("%1   порог %2").arg(kChannelNames[c]).arg(thresholds_[c]);
+            thresholds_[c]
+                ? QStringLiteral("%1   порог %2").arg(kChannelNames[c]).arg(*thresholds_[c])
+                : kChannelNames[c];
         painter.fillRect(legendX, 8, 16, 4, kSeriesColors[c]);
         painter.setPen(Qt::black);
         painter.drawText(legendX + 22, 15, text);
@@ -90,7 +109,10 @@ void TrendPlot::paintEvent(QPaintEvent* /*event*/) {
     painter.setClipRect(area);
     // Thresholds first: a reading on its threshold stays in sight.
     for (std::size_t c = 0; c < kAnalogChannels; ++c) {
-        const int y = pointOf(now_, thresholds_[c]).y();
+        if (!thresholds_[c]) {
+            continue;
+        }
+        const int y = pointOf(now_, *thresholds_[c]).y();
         painter.setPen(QPen(kThresholdColors[c], 1));
         painter.drawLine(area.left(), y, area.right(), y);
     }
@@ -106,7 +128,7 @@ void TrendPlot::paintEvent(QPaintEvent* /*event*/) {
         }
     }
     for (std::size_t c = 0; c < kAnalogChannels; ++c) {
-        for (const std::size_t i : Crossings(samples_, c, thresholds_[c])) {
+        for (const std::size_t i : crossings(c)) {
             const QPoint at = pointOf(samples_[i].at, samples_[i].analog[c]);
             painter.fillRect(at.x() - kMarkSize / 2, at.y() - kMarkSize / 2, kMarkSize, kMarkSize,
                              kCrossingColor);
@@ -114,11 +136,16 @@ void TrendPlot::paintEvent(QPaintEvent* /*event*/) {
     }
 
     if (noData()) {
+        // On a plate of its own: the lines under it stay, the text reads.
         QFont big = font();
         big.setPointSize(big.pointSize() + 6);
         painter.setFont(big);
+        const QRect plate = noDataPlate();
+        painter.fillRect(plate, kNoDataPlate);
+        painter.setPen(Qt::gray);
+        painter.drawRect(plate.adjusted(0, 0, -1, -1));
         painter.setPen(Qt::darkGray);
-        painter.drawText(area, Qt::AlignCenter, kNoData);
+        painter.drawText(plate, Qt::AlignCenter, kNoData);
     }
 }
 

@@ -27,17 +27,21 @@ public:
 
     // `samples` oldest first, `now` at the right edge. `live`: status
     // replies come now; otherwise the plot says "нет данных".
+    // A channel without a threshold has no threshold line and no crossings.
     void setData(std::vector<TrendSample> samples, TrendMillis now,
-                 std::array<std::uint8_t, kAnalogChannels> thresholds, bool live);
+                 const TrendThresholds& thresholds, bool live);
 
     [[nodiscard]] const std::vector<TrendSample>& samples() const { return samples_; }
     [[nodiscard]] bool noData() const { return !live_ || samples_.empty(); }
-    [[nodiscard]] std::array<std::uint8_t, kAnalogChannels> thresholds() const {
-        return thresholds_;
-    }
+    [[nodiscard]] const TrendThresholds& thresholds() const { return thresholds_; }
+    // The crossings marked for `channel`: indices into samples().
+    [[nodiscard]] std::vector<std::size_t> crossings(std::size_t channel) const;
     // Where the data is drawn, and where a reading at a time lands in it.
     [[nodiscard]] QRect plotArea() const;
     [[nodiscard]] QPoint pointOf(TrendMillis at, int value) const;
+    // Where "нет данных" is drawn, on a plain plate over the lines.
+    [[nodiscard]] QRect noDataPlate() const;
+    inline static const QColor kNoDataPlate{250, 250, 235};
 
     [[nodiscard]] QSize sizeHint() const override { return {760, 300}; }
 
@@ -47,7 +51,7 @@ protected:
 private:
     std::vector<TrendSample> samples_;
     TrendMillis now_{0};
-    std::array<std::uint8_t, kAnalogChannels> thresholds_{};
+    TrendThresholds thresholds_{};
     bool live_ = false;
 };
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kRefreshMs = 250;
 const QString kTimeFormat = QStringLiteral("HH:mm:ss.zzz");
+const QString kPauseText = QStringLiteral("&Пауза");
+const QString kResumeText = QStringLiteral("&Продолжить");
 
 QTableWidgetItem* Cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -38,10 +40,10 @@ TrendWindow::TrendWindow(DeviceSession& session, UserDialogs& dialogs, QWidget* 
     resize(800, 640);
 
     plot = new TrendPlot(this);
-    btPause = new QPushButton(QStringLiteral("Пауза"), this);
+    btPause = new QPushButton(kPauseText, this);
     btPause->setObjectName(QStringLiteral("btPause"));
     btPause->setCheckable(true);
-    btSaveCsv = new QPushButton(QStringLiteral("Сохранить CSV..."), this);
+    btSaveCsv = new QPushButton(QStringLiteral("&Сохранить CSV..."), this);
     btSaveCsv->setObjectName(QStringLiteral("btSaveCsv"));
     history = new QTableWidget(0, 4, this);
     history->setObjectName(QStringLiteral("tbHistory"));
@@ -63,10 +65,18 @@ TrendWindow::TrendWindow(DeviceSession& session, UserDialogs& dialogs, QWidget* 
     layout->addLayout(buttons);
     layout->addWidget(history, 2);
 
-    connect(btPause, &QPushButton::toggled, this, [this] { refresh(); });
+    connect(btPause, &QPushButton::toggled, this, [this](bool paused) {
+        // Held down while paused, and saying what a press does now.
+        btPause->setText(paused ? kResumeText : kPauseText);
+        refresh();
+    });
     connect(btSaveCsv, &QPushButton::clicked, this, &TrendWindow::saveCsv);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &TrendWindow::refresh);
+    // One reading of the wall clock for all times shown: the rows of one
+    // sample share one time, and newer rows never read earlier.
+    clockStart_ = session_.waits().now();
+    wallStart_ = QDateTime::currentDateTime();
 }
 
 TrendWindow::~TrendWindow() {
@@ -82,12 +92,13 @@ void TrendWindow::showEvent(QShowEvent* event) {
 
 void TrendWindow::hideEvent(QHideEvent* event) {
     session_.setTrendRecord(nullptr);
+    record_.interrupt();
     timer_.stop();
     QWidget::hideEvent(event);
 }
 
-QDateTime TrendWindow::wallTime(TrendMillis at) {
-    return QDateTime::currentDateTime().addMSecs((at - session_.waits().now()).count());
+QDateTime TrendWindow::wallTime(TrendMillis at) const {
+    return wallStart_.addMSecs((at - clockStart_).count());
 }
 
 void TrendWindow::refresh() {
@@ -98,9 +109,8 @@ void TrendWindow::refresh() {
     // Status replies come only while the status page asks for them, and the
     // device answers.
     const bool live = session_.state().flags.onStatusPage != 0 && !session_.statusStale();
-    // The thresholds the configuration page holds: the record last read,
-    // loaded or edited there.
-    plot->setData(record_.window(now), now, AdcThresholds(session_.state().configEdited), live);
+    // The thresholds the configuration page holds now, as typed there.
+    plot->setData(record_.window(now), now, session_.pageThresholds(), live);
     addChangeRows();
 }
 

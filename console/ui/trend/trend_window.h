@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // "График": АД1 and АД2 over the last two minutes with their thresholds,
 // and below the plot the inputs' change history, newest first. It records
-// the status replies the console receives anyway, and only while it is open.
+// the status replies the console receives anyway, and only while it is open:
+// a change that happened while it was closed is not listed, as it was not
+// seen when it happened.
 #pragma once
 
 #include <QDateTime>
@@ -31,6 +33,7 @@ public:
     void refresh();
     // "Сохранить CSV...": the shown samples, by the file dialog's choice.
     void saveCsv();
+    [[nodiscard]] const TrendRecord& record() const { return record_; }
 
     TrendPlot* plot = nullptr;
     QPushButton* btPause = nullptr;
@@ -43,7 +46,7 @@ protected:
 
 private:
     void addChangeRows();
-    [[nodiscard]] QDateTime wallTime(TrendMillis at);
+    [[nodiscard]] QDateTime wallTime(TrendMillis at) const;
 
     DeviceSession& session_;
     UserDialogs& dialogs_;
@@ -51,6 +54,8 @@ private:
     QTimer timer_;
     std::uint64_t shownChanges_ = 0;
     QString folder_;
+    TrendMillis clockStart_{0};
+    QDateTime wallStart_;
 };
 
 }  // namespace talveno::console
