@@ -84,6 +84,50 @@ bool ParseArguments(QCommandLineParser& parser, int argc, char** argv) {
     return true;
 }
 
+// An empty port name ("--port=", "--port ''") opens nothing: said, not
+// guessed.
+bool PortNamed(const QCommandLineParser& parser, const Options& options, const char* program) {
+    if (parser.isSet(options.port) && parser.value(options.port).trimmed().isEmpty()) {
+        std::fprintf(stderr, "%s: не указано имя порта: --port=<имя>, например --port=COM3\n",
+                     program);
+        return false;
+    }
+    return true;
+}
+
+// Why no window can be shown, or an empty text. Qt ends the program with an
+// abort when its window system is missing; this says what is missing first.
+// Only the X11 and Wayland platforms need a display named in the
+// environment; Windows and Qt's offscreen platform need none.
+QString MissingDisplay(const QCommandLineParser& parser) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    (void)parser;
+    return {};
+#else
+    if (parser.isSet(QStringLiteral("display"))) {
+        return {};
+    }
+    QString platforms = parser.value(QStringLiteral("platform"));
+    if (platforms.isEmpty()) {
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    }
+    for (const QString& platform : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = platform.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!name.startsWith(QStringLiteral("xcb")) &&
+            !name.startsWith(QStringLiteral("wayland"))) {
+            return {};  // offscreen, vnc, eglfs...: no display needed
+        }
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return {};
+    }
+    return QStringLiteral(
+        "нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): консоли нужен "
+        "графический сеанс");
+#endif
+}
+
 void Name(QCoreApplication& app) {
     app.setApplicationName(QStringLiteral("TALVENO"));
     app.setApplicationVersion(kProgramVersion);
@@ -121,7 +165,11 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     Describe(parser, options);
     AcceptQtOptions(parser);
-    if (!ParseArguments(parser, argc, argv)) {
+    if (!ParseArguments(parser, argc, argv) || !PortNamed(parser, options, argv[0])) {
+        return 1;
+    }
+    if (const QString missing = MissingDisplay(parser); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], missing.toLocal8Bit().constData());
         return 1;
     }
 
