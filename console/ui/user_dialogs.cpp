@@ -2,7 +2,9 @@
 #include "user_dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace talveno::console {
 
@@ -31,12 +33,7 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
 QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
     // No owner window, as the console's boxes have none.
     QFileDialog dialog(nullptr, request.title, request.directory, request.filter);
-    dialog.setAcceptMode(mode);
-    // Any name is taken, also a typed one of a file that does not exist: the
-    // console opens it and answers a failure with its own box, in its own
-    // words, where Qt would answer inside the dialog.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
+    PrepareFileDialog(dialog, request, mode == QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -44,6 +41,25 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
 }
 
 }  // namespace
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save) {
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Any name is taken, also a typed one of a file that does not exist: the
+    // console opens it and answers a failure with its own box, in its own
+    // words, where Qt would answer inside the dialog.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    // Qt's own dialog (where the system has none) opens small, its long
+    // Russian file names and column titles cut: wider, each column as wide
+    // as its content and the names taking the room left.
+    dialog.resize(kFileDialogSize);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
 
 void QtUserDialogs::showMessage(const QString& title, const QString& text, BoxIcon icon,
                                 const QString& detail) {

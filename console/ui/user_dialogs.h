@@ -3,8 +3,10 @@
 // and file dialogs. The real one shows Qt's dialogs; tests answer them.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace talveno::console {
@@ -45,6 +47,13 @@ public:
 
 // Shows an error that left a handler: the text, "TALVENO", the error icon.
 void ShowHandlerError(UserDialogs& dialogs, const QString& text);
+
+// The size Qt's own file dialog opens at: its columns not cut.
+inline constexpr QSize kFileDialogSize{920, 560};
+
+// Sets `dialog` up for `request`: open or save, any name taken, the suffix,
+// and a size at which its columns are not cut.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);
 
 class QtUserDialogs final : public UserDialogs {
 public:
