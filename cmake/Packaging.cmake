@@ -17,6 +17,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/WAV/ DESTINATION ${CMAKE_INSTALL_DATADIR
 # (/usr/share/doc/talveno); the About window names the README there.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The service engineer's guide (also inside the console, under F1).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/guide)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots
+        FILES_MATCHING PATTERN "*.png")
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/talveno.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/talveno.svg

@@ -26,7 +26,8 @@ set(package_program_files)
 foreach(program IN LISTS package_programs)
     list(APPEND package_program_files $<TARGET_FILE:${program}>)
 endforeach()
-file(GLOB package_messages ${PROJECT_SOURCE_DIR}/WAV/*.wav)
+file(GLOB package_messages ${PROJECT_SOURCE_DIR}/WAV/*.wav ${PROJECT_SOURCE_DIR}/docs/guide/guide.md
+     ${PROJECT_SOURCE_DIR}/docs/screenshots/*.png)
 set(package_outputs ${CMAKE_BINARY_DIR}/package/${TALVENO_PACKAGE_NAME}.zip
     ${CMAKE_BINARY_DIR}/package/TALVENO-${PROJECT_VERSION}-setup.exe)
 add_custom_command(OUTPUT ${package_outputs}

@@ -1,13 +1,14 @@
 # Assembles the Windows ZIP (run by the package-windows target):
 #   <NAME>/talveno.exe, talveno-cli.exe when built, WAV/ with the sample
-#   messages, an empty CONFIG/, README.txt, LICENSES/Qt/;
+#   messages, an empty CONFIG/, README.txt, docs/ with the guide, LICENSES/Qt/;
 # and beside it the installer SETUP, made of the same files with NSIS
 # (packaging/windows-installer.nsi).
 # The programs are stripped of their symbols and debugging information; the
 # build keeps the full ones.
 set(root ${OUT}/${NAME})
 file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${root}/WAV ${root}/CONFIG ${root}/LICENSES)
+file(MAKE_DIRECTORY ${root}/WAV ${root}/CONFIG ${root}/LICENSES ${root}/docs/guide
+     ${root}/docs/screenshots)
 
 foreach(program IN ITEMS ${CONSOLE} ${CLI})
     get_filename_component(file ${program} NAME)
@@ -23,6 +24,11 @@ file(COPY ${messages} DESTINATION ${root}/WAV)
 # Windows line ends, so that Notepad of any age shows the lines.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt ${root}/README.txt
                @ONLY NEWLINE_STYLE CRLF)
+# The service engineer's guide with its pictures (the console shows it under
+# F1 as well), in the folders its links name.
+file(COPY ${PROJECT_SOURCE_DIR}/docs/guide/guide.md DESTINATION ${root}/docs/guide)
+file(GLOB guide_pictures ${PROJECT_SOURCE_DIR}/docs/screenshots/*.png)
+file(COPY ${guide_pictures} DESTINATION ${root}/docs/screenshots)
 if(IS_DIRECTORY ${QT_LICENSES})
     file(COPY ${QT_LICENSES}/ DESTINATION ${root}/LICENSES/Qt)
 else()

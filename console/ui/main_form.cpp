@@ -15,6 +15,7 @@
 #include "clock_text.h"
 #include "config_page.h"
 #include "device_port.h"
+#include "guide_window.h"
 #include "klcom.h"
 #include "load_form.h"
 #include "load_page.h"
@@ -95,6 +96,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
 }
 
 TMainForm::~TMainForm() {
+    delete guide_.data();
     serviceWindows_.reset();
     // A window that never went through FormClose (a test, a failed start)
     // still stops the link before its state goes.
@@ -103,9 +105,11 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::buildMenu(const ConsoleOptions& options) {
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("Меню"));
+    // Every item has its letter (Alt+letter, then the letter), and F10 opens
+    // the menu bar, as in any Windows program.
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Меню"));
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* portMenu = menu->addMenu(QStringLiteral("Связь..."));
+    QMenu* portMenu = menu->addMenu(QStringLiteral("&Связь..."));
     portMenu->setObjectName(QStringLiteral("mnPort"));
     ports_ = new PortMenu(portMenu, options.discoverPorts,
                           [this](const PortItem& item) { choosePort(item); });
@@ -114,13 +118,31 @@ void TMainForm::buildMenu(const ConsoleOptions& options) {
     connect(ports_->fixedPort(2).action, &QAction::triggered, this, &TMainForm::mnPort3Click);
 
     serviceWindows_ = std::make_unique<ServiceWindows>(*menu, *this, *session_, dialogs_);
-    QAction* about = menu->addAction(QStringLiteral("О программе..."));
+    QAction* about = menu->addAction(QStringLiteral("&О программе..."));
     about->setObjectName(QStringLiteral("mnAbout"));
     connect(about, &QAction::triggered, this, &TMainForm::mnAboutClick);
     menu->addSeparator();
-    QAction* exit = menu->addAction(QStringLiteral("Выход"));
+    QAction* exit = menu->addAction(QStringLiteral("&Выход"));
     exit->setObjectName(QStringLiteral("mnExit"));
     connect(exit, &QAction::triggered, this, &TMainForm::mnExitClick);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
+    help->setObjectName(QStringLiteral("mnHelpMenu"));
+    QAction* guide = help->addAction(QStringLiteral("&Руководство"));
+    guide->setObjectName(QStringLiteral("mnGuide"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    guide->setShortcutContext(Qt::ApplicationShortcut);
+    connect(guide, &QAction::triggered, this, &TMainForm::showGuide);
+
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("mnMenuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        QMenuBar* bar = menuBar();
+        bar->setFocus(Qt::ShortcutFocusReason);
+        bar->setActiveAction(bar->actions().constFirst());
+    });
 }
 
 void TMainForm::buildStatusBar() {
@@ -255,6 +277,17 @@ void TMainForm::choosePort(const PortItem& chosen) {
 void TMainForm::mnAboutClick() {
     TFormAbout about(this);
     about.exec();
+}
+
+void TMainForm::showGuide() {
+    if (guide_ == nullptr) {
+        // A window of its own, which the main window may cover; ended with
+        // it.
+        guide_ = new GuideWindow(nullptr);
+    }
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
 }
 
 void TMainForm::mnExitClick() {

@@ -34,6 +34,7 @@ class ConfigPage;
 class LoadPage;
 class MessagePlayer;
 class PageControl;
+class GuideWindow;
 class ServiceWindows;
 class StatusPage;
 class TLoadForm;
@@ -103,6 +104,8 @@ protected:
 
 private:
     void buildMenu(const ConsoleOptions& options);
+    // "Справка" > "Руководство" (F1).
+    void showGuide();
     void buildStatusBar();
     void buildPages(const ConsoleOptions& options);
     void choosePort(const PortItem& item);
@@ -130,6 +133,7 @@ private:
     // "График..." and "Журнал обмена...": ended first in the destructor,
     // while the session they record from exists.
     std::unique_ptr<ServiceWindows> serviceWindows_;
+    QPointer<GuideWindow> guide_;
 
     QDateTime lastClockTime_;
     std::uint16_t clockTicks_ = 0;

@@ -5,16 +5,23 @@
 
 #include <unistd.h>
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QTreeView>
 
 #include <csignal>
 
@@ -33,6 +40,7 @@
 #include "single_instance.h"
 #include "status_page.h"
 #include "tty_preset.h"
+#include "user_dialogs.h"
 
 namespace talveno::console {
 namespace {
@@ -491,6 +499,29 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         "",
                         "Missing value after '--port'"},
+        // An empty port name, however given, and no display at all: said,
+        // exit 1, never Qt's abort.
+        CommandLineCase{"EmptyPortWithoutDisplay",
+                        {QStringLiteral("--port=")},
+                        false,
+                        1,
+                        "",
+                        "не указано имя порта"},
+        CommandLineCase{"EmptyPortAsAWordWithoutDisplay",
+                        {QStringLiteral("--port"), QString()},
+                        false,
+                        1,
+                        "",
+                        "не указано имя порта"},
+        CommandLineCase{
+            "EmptyPort", {QStringLiteral("--port=")}, true, 1, "", "не указано имя порта"},
+        CommandLineCase{"NoDisplay", {}, false, 1, "", "нет графического дисплея"},
+        CommandLineCase{"NoDisplayWithAPort",
+                        {QStringLiteral("--port=COM3")},
+                        false,
+                        1,
+                        "",
+                        "нет графического дисплея"},
         CommandLineCase{"UnknownOptionWithoutDisplay",
                         {QStringLiteral("--bogus")},
                         false,
@@ -572,6 +603,100 @@ TEST(QtTranslations, StandardButtonsAndFileDialogInRussian) {
         delete t;  // the other tests run with Qt's English
     }
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+}
+
+// Every menu item has its letter, none twice in one menu, so Alt+letter and
+// then the letter reach each; F10 opens the menu bar from the keyboard.
+TEST(MainForm, TheMenuIsReachedByTheKeyboard) {
+    Console c(kMissing);
+    c.dialogs.boxes.clear();
+    const auto letters = [](const QList<QAction*>& actions) {
+        QStringList seen;
+        for (QAction* action : actions) {
+            if (action->isSeparator() || action->text().startsWith(QStringLiteral("COM")) ||
+                action->text().startsWith(QLatin1Char('/'))) {
+                continue;  // the ports are named by their system names
+            }
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(key.isEmpty()) << action->text().toStdString();
+            EXPECT_FALSE(seen.contains(key.toString())) << action->text().toStdString();
+            seen.append(key.toString());
+        }
+        return seen.size();
+    };
+    QMenuBar* bar = c.form->menuBar();
+    EXPECT_EQ(letters(bar->actions()), 2);  // "Меню", "Справка"
+    for (QAction* top : bar->actions()) {
+        ASSERT_NE(top->menu(), nullptr);
+        EXPECT_GT(letters(top->menu()->actions()), 0);
+    }
+    EXPECT_EQ(QKeySequence::mnemonic(bar->actions().constFirst()->text()),
+              QKeySequence(Qt::ALT | Qt::Key(0x041C)));  // Alt+М
+
+    QApplication::setActiveWindow(c.form.get());
+    QTest::keyClick(c.form.get(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), bar->actions().constFirst());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+}
+
+// F1 opens the guide, with its pictures, from inside the program.
+TEST(MainForm, FOneOpensTheGuideWithItsPictures) {
+    Console c(kMissing);
+    QApplication::setActiveWindow(c.form.get());
+    QTest::keyClick(c.form.get(), Qt::Key_F1);
+    QWidget* guide = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        guide = w->objectName() == QStringLiteral("GuideForm") ? w : guide;
+    }
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    auto* browser = guide->findChild<QTextBrowser*>(QStringLiteral("tbGuide"));
+    ASSERT_NE(browser, nullptr);
+    const QString text = browser->toPlainText();
+    for (const char* part : {"Страница «Отладка»", "Страница «Загрузка»", "Окно «График»",
+                             "Окно «Журнал обмена»", "Сообщения программы и что делать"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    // Every picture it names is there to show.
+    const QRegularExpression picture(QStringLiteral(R"(!\[[^\]]*\]\(([^)]+)\))"));
+    QFile source(QStringLiteral(":/help/guide/guide.md"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    int pictures = 0;
+    for (const auto& match : picture.globalMatch(QString::fromUtf8(source.readAll()))) {
+        const QUrl url = browser->source().resolved(QUrl(match.captured(1)));
+        const QVariant image = browser->loadResource(QTextDocument::ImageResource, url);
+        EXPECT_FALSE(image.isNull()) << url.toString().toStdString();
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 5);
+}
+
+// Qt's own file dialog opens wide enough that its columns are not cut.
+TEST(MainForm, TheFileDialogsColumnsAreNotCut) {
+    QTemporaryDir folder;
+    QFileDialog dialog(nullptr, QStringLiteral("Открыть"), folder.path(),
+                       QStringLiteral("Все файлы (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    PrepareFileDialog(dialog, {QStringLiteral("Открыть"), folder.path(), {}, {}}, false);
+    dialog.show();
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QHeaderView* header = details->header();
+    EXPECT_GE(dialog.width(), kFileDialogSize.width());
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            total += header->sectionSize(i);
+            const QString title =
+                details->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+        }
+    }
+    EXPECT_LE(total, details->viewport()->width());
+    dialog.close();
 }
 
 }  // namespace
