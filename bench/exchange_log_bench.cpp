@@ -34,9 +34,11 @@ std::vector<std::uint8_t> Frame(std::uint8_t command, std::size_t payload) {
     return {staging.txFrame.begin(), staging.txFrame.begin() + staging.txLength};
 }
 
-// Heap bytes in use: what the process asked for and holds.
+// Heap bytes in use: what the process asked for and holds, the large blocks
+// the allocator maps on their own (the ring's) included.
 double HeapBytes() {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
 // The status page's traffic: a request and its reply every 300 ms, a
@@ -68,21 +70,25 @@ int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     long long ms = 0;
 
-    // The log and its view, as the window has them.
-    const double before = HeapBytes();
-    auto log = std::make_unique<FrameLog>();
-    auto model = std::make_unique<FrameLogModel>(*log);
+    // The log and its view, as the window has them. The view is shown and
+    // drawn once before counting: its window's pixels are not the frames'.
     auto view = std::make_unique<QTableView>();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(20);
     view->setWordWrap(false);
-    view->setModel(model.get());
     view->resize(980, 480);
     view->show();
+    QApplication::processEvents();
+    (void)view->grab();
+    const double before = HeapBytes();
+    auto log = std::make_unique<FrameLog>();
+    auto model = std::make_unique<FrameLogModel>(*log);
+    view->setModel(model.get());
     Fill(*log, kFrameLogCap, ms);
     model->sync();
     view->scrollToBottom();
     QApplication::processEvents();
+    (void)view->grab();
     const double atCap = HeapBytes();
     std::printf(
         "exchange log at its cap (%zu frames), model/view: %.0f bytes a frame "
@@ -125,8 +131,12 @@ int main(int argc, char** argv) {
     log.reset();
 
     // The same frames as a table of items, seven a row.
-    const double beforeItems = HeapBytes();
     auto items = std::make_unique<QTableWidget>(0, 7);
+    items->resize(980, 480);
+    items->show();
+    QApplication::processEvents();
+    (void)items->grab();
+    const double beforeItems = HeapBytes();
     FrameLog source;
     Fill(source, kFrameLogCap, ms);
     items->setRowCount(static_cast<int>(kFrameLogCap));
@@ -142,6 +152,9 @@ int main(int argc, char** argv) {
         items->setItem(row, 5, new QTableWidgetItem(QString::fromStdString(HeadText(f))));
         items->setItem(row, 6, new QTableWidgetItem(QString()));
     }
+    items->scrollToBottom();
+    QApplication::processEvents();
+    (void)items->grab();
     const double itemsAtCap = HeapBytes();
     std::printf(
         "the same as a table of items: %.0f bytes a frame (%.1f MB; the log's ring included "

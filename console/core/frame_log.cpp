@@ -161,8 +161,8 @@ std::string LogLine(const LoggedFrame& frame, LogMillis start) {
     const auto letters = static_cast<std::size_t>(
         std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
     name.append(letters < kNameWidth ? kNameWidth - letters : 0, ' ');
-    char sizes[40];
-    std::snprintf(sizes, sizeof sizes, "  len %4u  arg %3u  ", static_cast<unsigned>(frame.size),
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "  длина %4u  арг. %3u  ", static_cast<unsigned>(frame.size),
                   static_cast<unsigned>(frame.argument));
     std::string line = time + name + sizes + HeadText(frame);
     if (frame.sinceRequest) {

@@ -102,7 +102,7 @@ private:
 // "12 34 AB" of the kept bytes.
 [[nodiscard]] std::string HeadText(const LoggedFrame& frame);
 // One line of the saved log, times counted from `start`:
-// "     12.345  ->  состояние            len  18  arg   0  77 75 69 ..."
+// "     12.345  ->  состояние            длина   18  арг.   0  77 75 69 ..."
 // with "  +3 мс" after a reply that answered a request and "  ошибка CRC"
 // after a frame with a bad checksum.
 [[nodiscard]] std::string LogLine(const LoggedFrame& frame, LogMillis start);

@@ -7,9 +7,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMimeData>
 #include <QUrl>
 #include <cmath>
+#include <memory>
 
 #include "load_console.h"
 #include "load_page_texts.h"
@@ -94,6 +97,22 @@ TEST(LoadPage, PlayWithoutASoundOutputIsSaid) {
     EXPECT_EQ(c.dialogs.boxes[0].text, kNoAudioOutputText);
     EXPECT_EQ(c.page->playingRow(), -1);
     EXPECT_EQ(c.page->rows[2].play->text(), kPlaySign);
+}
+
+// The system's own player: where the system has no sound output (a server
+// without sound, this test's machine as a rule) it says so instead of
+// playing into nothing; where it has one, it plays.
+TEST(MessagePlayer, TheSystemsPlayerSaysWhenThereIsNoOutput) {
+    LoadConsole c(kNoPort);
+    const QString file = c.wav("one.wav", Bytes(1600, 1));
+    const std::unique_ptr<MessagePlayer> player = MakeMessagePlayer();
+    const QString refused = player->play(file);
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        EXPECT_EQ(refused, kNoAudioOutputText);
+    } else {
+        EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+    }
+    player->stop();
 }
 
 // The file dialog offers the device's messages first, then every sound file

@@ -200,7 +200,7 @@ void ExchangeLogWindow::save() {
     }
     QString reason;
     if (!WriteWholeFile(path, text.toUtf8(), &reason)) {
-        dialogs_.showMessage(QStringLiteral("WARNING..."),
+        dialogs_.showMessage(QStringLiteral("Внимание"),
                              QStringLiteral(" Невозможно сохранить файл! "), BoxIcon::Error,
                              reason);
     }

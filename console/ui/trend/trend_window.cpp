@@ -150,7 +150,7 @@ void TrendWindow::saveCsv() {
     QString reason;
     if (!WriteWholeFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
                         &reason)) {
-        dialogs_.showMessage(QStringLiteral("WARNING..."),
+        dialogs_.showMessage(QStringLiteral("Внимание"),
                              QStringLiteral(" Невозможно сохранить файл! "), BoxIcon::Error,
                              reason);
     }
