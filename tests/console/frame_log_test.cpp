@@ -45,11 +45,13 @@ TEST(FrameLog, ARequestAndItsReply) {
     EXPECT_EQ(in.direction, FrameDirection::In);
     EXPECT_EQ(in.sinceRequest, 312ms);
     EXPECT_EQ(log.counts(), (FrameCounts{1, 1, 0, 0}));
-    EXPECT_EQ(LogLine(out, log.start()),
-              "      0.000  ->  стирание сектора     длина    8  арг.   3  77 75 69 88 00 00 03 0A");
-    EXPECT_EQ(LogLine(in, log.start()),
-              "      0.312  <-  стирание сектора     длина    8  арг.   0  77 75 69 88 00 00 00 0A  "
-              "+312 мс");
+    EXPECT_EQ(
+        LogLine(out, log.start()),
+        "      0.000  ->  стирание сектора     длина    8  арг.   3  77 75 69 88 00 00 03 0A");
+    EXPECT_EQ(
+        LogLine(in, log.start()),
+        "      0.312  <-  стирание сектора     длина    8  арг.   0  77 75 69 88 00 00 00 0A  "
+        "+312 мс");
 }
 
 TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {

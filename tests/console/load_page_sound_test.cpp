@@ -3,11 +3,11 @@
 // on a row, and a refused recording converted into one the device takes.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMimeData>
 #include <QUrl>

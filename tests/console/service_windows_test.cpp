@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -200,6 +201,11 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     EXPECT_EQ(counts.unanswered, 0U);
     EXPECT_EQ(window->table->model()->rowCount(), static_cast<int>(window->shown().size()));
     EXPECT_EQ(window->lbCounts->text(), QString::fromStdString(CountsText(counts)));
+    // The table follows the newest frames.
+    PumpFor(100ms);
+    const QScrollBar* bar = window->table->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 
     // The filter shows one command's frames; the saved text holds them.
     window->cbFilter->setCurrentIndex(

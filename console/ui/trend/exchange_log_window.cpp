@@ -38,7 +38,7 @@ ExchangeLogWindow::ExchangeLogWindow(DeviceSession& session, UserDialogs& dialog
     setObjectName(QStringLiteral("ExchangeLogForm"));
     setWindowTitle(QStringLiteral("Журнал обмена"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(980, 560);
+    resize(1120, 560);
     log_.clear(session_.waits().now());
     model_ = new FrameLogModel(log_, this);
 
@@ -100,7 +100,18 @@ ExchangeLogWindow::ExchangeLogWindow(DeviceSession& session, UserDialogs& dialog
 
     connect(cbFilter, &QComboBox::currentIndexChanged, this, [this] {
         model_->setFilter(cbFilter->currentData().toInt());
+        followEnd_ = true;
         table->scrollToBottom();
+    });
+    // The table follows the newest frames while its end is shown; scrolled
+    // up by the operator, it stays where it was put.
+    QScrollBar* bar = table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { followEnd_ = value == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followEnd_) {
+            bar->setValue(maximum);
+        }
     });
     connect(btCopy, &QPushButton::clicked, this, &ExchangeLogWindow::copy);
     connect(btSave, &QPushButton::clicked, this, &ExchangeLogWindow::save);
@@ -147,14 +158,8 @@ void ExchangeLogWindow::showCounts() {
 }
 
 void ExchangeLogWindow::refresh() {
-    QScrollBar* bar = table->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
     noteCommands();
-    const int rows = model_->rowCount();
     model_->sync();
-    if (atEnd && model_->rowCount() != rows) {
-        table->scrollToBottom();
-    }
     showCounts();
 }
 

@@ -64,6 +64,7 @@ private:
     FrameLog log_;
     FrameLogModel* model_ = nullptr;
     std::uint64_t noted_ = 0;  // frames whose command the filter has looked at
+    bool followEnd_ = true;    // the table's end is shown: new rows scroll it
     QTimer timer_;
     QString folder_;
 };
