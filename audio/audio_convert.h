@@ -24,7 +24,7 @@ struct ConvertOptions {
 };
 
 // Why a sound was not converted, for a caller that words it for its user.
-enum class ConvertFailure { None, NotInBuild, NotSound, Empty, TooLong, Resampling };
+enum class ConvertFailure { None, NotInBuild, NotSound, Empty, Damaged, TooLong, Resampling };
 
 struct ConvertedSound {
     bool ok = false;

@@ -157,11 +157,13 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     }
     // A rate no recording has is a damaged header, not a sound to resample.
     if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+        result.failure = ConvertFailure::Damaged;
         result.error = input.string() + ": an impossible sample rate of " +
                        std::to_string(info.samplerate) + " Hz";
         return result;
     }
     if (info.channels > kMostChannels) {
+        result.failure = ConvertFailure::Damaged;
         result.error = input.string() + ": an impossible number of channels (" +
                        std::to_string(info.channels) + ")";
         return result;
@@ -184,6 +186,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     if (info.frames > 0) {
         result.sourceSeconds = static_cast<double>(info.frames) / info.samplerate;
         if (result.sourceSeconds > kLongestSeconds) {
+            result.failure = ConvertFailure::Damaged;
             result.error = input.string() + ": the header gives an impossible length of " +
                            Seconds(result.sourceSeconds) + " (the file is damaged or cut short)";
             return result;
@@ -231,6 +234,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     const sf_count_t expected = info.frames > 0 ? std::min(info.frames, keepFrames) : read;
     if (damagedAt || read + kPaddingFrames < expected) {
         const double at = static_cast<double>(damagedAt.value_or(read)) / info.samplerate;
+        result.failure = ConvertFailure::Damaged;
         result.error =
             input.string() + ": damaged at " + Seconds(at) + " of " + Seconds(result.sourceSeconds);
         return result;
@@ -238,6 +242,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     // An Ogg stream with a hole decodes on past it, and its length then
     // counts only what follows: the library's log is what tells.
     if (const std::string damage = DamageInLog(in.file); !damage.empty()) {
+        result.failure = ConvertFailure::Damaged;
         result.error = input.string() + ": damaged (" + damage + "); " +
                        Seconds(result.sourceSeconds) + " of it decode";
         return result;

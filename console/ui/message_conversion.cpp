@@ -32,6 +32,8 @@ QString FailureText(audio::ConvertFailure failure) {
                 "известен.");
         case audio::ConvertFailure::Empty:
             return QStringLiteral("Файл не преобразовать: в нём нет звука.");
+        case audio::ConvertFailure::Damaged:
+            return QStringLiteral("Файл не преобразовать: он повреждён или обрезан.");
         case audio::ConvertFailure::TooLong:
             return QStringLiteral("Звук длиннее, чем вмещает устройство.");
         case audio::ConvertFailure::Resampling:
