@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "wav_message.h"
+#include "flash_layout.h"
 
 namespace talveno::audio {
 
-inline constexpr int kMessageRate = 8000;
-inline constexpr std::size_t kMaxMessageSamples = console::kMaxMessageBytes / 2;
+inline constexpr int kMessageRate = static_cast<int>(protocol::kMessageSampleRate);
+inline constexpr std::size_t kMaxMessageSamples =
+    protocol::kMaxMessageBytes / (protocol::kMessageBitsPerSample / 8);
 
 struct ConvertOptions {
     bool normalize = false;  // scale the loudest sample to full scale

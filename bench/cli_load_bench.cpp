@@ -19,6 +19,7 @@
 #include "flash_layout.h"
 #include "frame_assembler.h"
 #include "link_frame.h"
+#include "request_table.h"
 #include "serial_port.h"
 #include "simulator.h"
 #include "wav_message.h"
@@ -131,16 +132,16 @@ double PlainLoad(int messages, const std::string& file) {
         }
     };
     const auto start = Clock::now();
-    ask(talveno::link::CMD_FLASH_MODE, 0, {});
+    ask(talveno::protocol::CMD_FLASH_MODE, 0, {});
     for (int m = 0; m < messages; ++m) {
-        ask(talveno::link::CMD_SECTOR_ERASE, static_cast<std::uint8_t>(m), {});
+        ask(talveno::protocol::CMD_SECTOR_ERASE, static_cast<std::uint8_t>(m), {});
         for (std::size_t p = 0; p < talveno::protocol::kPagesPerSector; ++p) {
             const auto page = talveno::protocol::EncodePagePayload(
                 *message.image, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(p));
-            ask(talveno::link::CMD_PAGE_WRITE, 0, page);
+            ask(talveno::protocol::CMD_PAGE_WRITE, 0, page);
         }
     }
-    ask(talveno::link::CMD_FLASH_MODE, 0, {});
+    ask(talveno::protocol::CMD_FLASH_MODE, 0, {});
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     talveno::link::CloseDevicePort(port);
     return seconds;

@@ -27,9 +27,11 @@
 #include <vector>
 
 #include "busy_window.h"
+#include "device_port.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "request_table.h"
 #include "simulator.h"
 #include "talveno_application.h"
 #include "user_dialogs.h"
@@ -176,14 +178,14 @@ int Load(bool pace, bool timed, bool slow) {
     options.eraseTime = std::chrono::milliseconds(300);
     if (slow) {
         // A device that takes its time: flash mode 60 ms, page 3 ms.
-        options.faults.commandDelay[link::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
-        options.faults.commandDelay[link::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
+        options.faults.commandDelay[protocol::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
+        options.faults.commandDelay[protocol::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
     }
     devsim::Simulator device(options);
     SilentDialogs dialogs;
     TimedForm form(dialogs, On(device));
     if (timed) {
-        form.klcom()->port().setLineTimed(57600);
+        form.klcom()->port().setLineTimed(talveno::link::kDeviceBaudRate);
     }
     form.show();
     form.findChild<PageControl*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
@@ -230,14 +232,14 @@ int Soak(int batches) {
         devsim::SimulatorOptions options;
         options.pace = true;
         options.eraseTime = std::chrono::milliseconds(300);
-        options.faults.commandDelay[link::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
-        options.faults.commandDelay[link::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
+        options.faults.commandDelay[protocol::CMD_FLASH_MODE] = std::chrono::milliseconds(60);
+        options.faults.commandDelay[protocol::CMD_PAGE_WRITE] = std::chrono::milliseconds(3);
         options.faults.randomDelayMax = std::chrono::milliseconds(150);
         options.faults.randomSeed = static_cast<std::uint32_t>(1000 + b);
         devsim::Simulator device(options);
         SilentDialogs dialogs;
         TimedForm form(dialogs, On(device));
-        form.klcom()->port().setLineTimed(57600);
+        form.klcom()->port().setLineTimed(talveno::link::kDeviceBaudRate);
         form.show();
         form.findChild<PageControl*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
         auto* page = form.findChild<LoadPage*>(QStringLiteral("pLoad"));
@@ -258,7 +260,7 @@ int Soak(int batches) {
         busy.stop();
         int flashModeRequests = 0;
         for (const auto& r : device.requests()) {
-            flashModeRequests += r.command == link::CMD_FLASH_MODE ? 1 : 0;
+            flashModeRequests += r.command == protocol::CMD_FLASH_MODE ? 1 : 0;
         }
         const bool ok = page->rows[0].resultMark->brushColor() == clLime &&
                         page->rows[1].resultMark->brushColor() == clLime &&

@@ -19,6 +19,7 @@
 #include "frame_log.h"
 #include "frame_log_model.h"
 #include "link_frame.h"
+#include "request_table.h"
 
 using namespace talveno;
 using namespace talveno::console;
@@ -44,9 +45,9 @@ double HeapBytes() {
 // The status page's traffic: a request and its reply every 300 ms, a
 // configuration read now and then.
 void Fill(FrameLog& log, std::size_t frames, long long& ms) {
-    static const auto request = Frame(link::CMD_STATUS, 10);
-    static const auto reply = Frame(link::CMD_STATUS, 186);
-    static const auto config = Frame(link::CMD_CONFIG_READ, 0);
+    static const auto request = Frame(protocol::CMD_STATUS, 10);
+    static const auto reply = Frame(protocol::CMD_STATUS, 186);
+    static const auto config = Frame(protocol::CMD_CONFIG_READ, 0);
     for (std::size_t i = 0; i < frames; ++i, ms += 150) {
         if (i % 50 == 0) {
             log.sent(LogMillis(ms), config);
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     double total = 0;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
-        model->setFilter(i % 2 == 0 ? link::CMD_CONFIG_READ : FrameLogModel::kAllCommands);
+        model->setFilter(i % 2 == 0 ? protocol::CMD_CONFIG_READ : FrameLogModel::kAllCommands);
         view->scrollToBottom();
         (void)view->grab();  // the view draws what it shows
         const double took = Ms(Clock::now() - start);

@@ -124,7 +124,7 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
 
 // "status: Устройство не отвечает!": the request, then why it failed.
 std::string NoAnswerText(const DeviceExchange& session, RequestKind kind, RequestResult result) {
-    const std::string request(CommandName(protocol::SpecOf(kind).command));
+    const std::string request(protocol::SpecOf(kind).name);
     if (result == RequestResult::LineFailed) {
         return request + ": " + session.lineError();
     }
@@ -221,9 +221,9 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool watch) {
                     ctx.output.raw("\033[H\033[2J");
                 }
                 if (out.json()) {
-                    out.record(StatusJson(out.port(), reply.block));
+                    out.record(StatusJson(out.port(), reply.status));
                 } else {
-                    EmitLines(out, StatusText(reply.block));
+                    EmitLines(out, StatusText(reply.status));
                 }
                 answering = true;
             } else {

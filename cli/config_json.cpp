@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quoted.h"
+#include "status_block.h"
 
 namespace talveno::cli {
 
@@ -18,7 +19,7 @@ using json = nlohmann::ordered_json;
 using console::ConfigPageModel;
 using console::ConfigRecord;
 
-constexpr std::size_t kSpareEntry = 15;  // the table entry no control edits
+constexpr std::size_t kSpareEntry = protocol::kTableEntries - 1;  // the entry no control edits
 constexpr std::size_t kSpareOffsets[] = {
     console::kMessSensor1Offset + kSpareEntry, console::kMessSensor2Offset + kSpareEntry,
     console::kSenseEnOffset + kSpareEntry, console::kSenseActOffset + kSpareEntry};
@@ -218,9 +219,9 @@ std::string ConfigText(const ConfigRecord& record) {
     }
     for (std::size_t s = 0; s < console::kConfigSensors; ++s) {
         std::snprintf(line, sizeof line, "input #%-2zu%s: %-8s active level %d\n", s + 1,
-                      s == 13   ? " (АД1)"
-                      : s == 14 ? " (АД2)"
-                                : "      ",
+                      s == protocol::kFirstAnalogInput       ? " (АД1)"
+                      : s == protocol::kFirstAnalogInput + 1 ? " (АД2)"
+                                                             : "      ",
                       page.senseEn[s] ? "enabled" : "disabled", page.senseAct[s].level0 ? 0 : 1);
         text += line;
     }

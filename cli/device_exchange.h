@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device_requester.h"
 #include "frame_assembler.h"
 #include "output.h"
 #include "port_error.h"
@@ -73,12 +74,9 @@ private:
     link::PortError errorDetail_;
 };
 
-struct Reply {
-    RequestResult result = RequestResult::NoReply;
-    std::vector<std::uint8_t> payload;  // the reply's payload bytes as they came
-};
+using protocol::Reply;
 
-class DeviceExchange {
+class DeviceExchange final : public console::DeviceRequester {
 public:
     // `trace` may be null.
     DeviceExchange(ExchangeLine& line, std::string portName, Trace* trace)
@@ -92,6 +90,10 @@ public:
     // try is over.
     [[nodiscard]] Reply exchange(RequestKind kind, std::uint8_t argument,
                                  std::span<const std::uint8_t> payload);
+    // The same, as the console's pages and load batch ask.
+    [[nodiscard]] Reply request(const console::DeviceRequest& request) override {
+        return exchange(request.kind, request.argument, request.payload);
+    }
 
     [[nodiscard]] const std::string& portName() const { return portName_; }
     // Why the line failed, after a LineFailed.
@@ -102,6 +104,7 @@ public:
     void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
     // How many times the last exchange's request went out on the line.
     [[nodiscard]] int lastSends() const { return lastSends_; }
+    [[nodiscard]] int lastRequestSends() const override { return lastSends_; }
     // Replies passed over for a bad checksum since the exchange began.
     [[nodiscard]] int damagedReplies() const { return damagedReplies_; }
 

@@ -9,7 +9,7 @@ namespace talveno::cli {
 
 RecordReply ReadDeviceConfig(DeviceExchange& session) {
     RecordReply result;
-    const Reply reply = session.exchange(RequestKind::ConfigRead, 0, {});
+    const Reply reply = session.request(console::DeviceRequest::Plain(RequestKind::ConfigRead));
     result.result = reply.result;
     if (reply.result == RequestResult::Replied) {
         const auto record = protocol::TakeConfigRecord(reply.payload);
@@ -29,46 +29,48 @@ console::ConfigRecord RecordToWrite(const console::ConfigRecord& opened) {
 
 RequestResult WriteDeviceConfig(DeviceExchange& session, const console::ConfigRecord& opened) {
     const console::ConfigRecord outgoing = RecordToWrite(opened);
-    return session.exchange(RequestKind::ConfigWrite, 0, outgoing).result;
+    return session.request(console::DeviceRequest::ConfigWrite(outgoing)).result;
 }
 
 StatusReply ReadDeviceStatus(DeviceExchange& session) {
     StatusReply result;
     const console::SimulationBlock block = console::BuildSimulationBlock({});
-    const Reply reply = session.exchange(RequestKind::Status, 0, block);
+    const Reply reply = session.request(console::DeviceRequest::Status(block));
     result.result = reply.result;
     if (reply.result == RequestResult::Replied) {
-        if (reply.payload.size() < console::kStatusBlockSize) {
+        const auto status = protocol::DecodeStatusBlock(reply.payload);
+        if (!status) {
             result.result = RequestResult::NoReply;
             return result;
         }
-        std::copy_n(reply.payload.begin(), console::kStatusBlockSize, result.block.begin());
+        result.status = *status;
     }
     return result;
 }
 
-std::string StatusText(const console::StatusBlock& block) {
+std::string StatusText(const protocol::DeviceStatus& status) {
     std::string text = "input  state  active level  counter  enable\n";
     char line[96];
     for (std::size_t i = 0; i < console::kInputCount; ++i) {
-        const console::InputReading r = console::ReadInput(block, i);
+        const console::InputReading r = console::ReadInput(status, i);
         // The analog inputs' names are Cyrillic: padded by hand, as printf
         // counts bytes, not letters.
-        const char* name = i == 13 ? " АД1  " : i == 14 ? " АД2  " : "      ";
+        const char* name = i == protocol::kFirstAnalogInput       ? " АД1  "
+                           : i == protocol::kFirstAnalogInput + 1 ? " АД2  "
+                                                                  : "      ";
         std::snprintf(line, sizeof line, "#%-2zu%s %5u  %12u  %7d  %6d\n", i + 1, name, r.state,
                       r.activeLevel, r.counter, r.enabled ? 1 : 0);
         text += line;
     }
-    std::snprintf(line, sizeof line, "АД1 %u  АД2 %u\n", block[console::kAnalog1Offset],
-                  block[console::kAnalog2Offset]);
+    std::snprintf(line, sizeof line, "АД1 %u  АД2 %u\n", status.analog[0], status.analog[1]);
     text += line;
     return text;
 }
 
-std::string StatusJson(const std::string& port, const console::StatusBlock& block) {
+std::string StatusJson(const std::string& port, const protocol::DeviceStatus& status) {
     nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < console::kInputCount; ++i) {
-        const console::InputReading r = console::ReadInput(block, i);
+        const console::InputReading r = console::ReadInput(status, i);
         inputs.push_back({{"input", i + 1},
                           {"state", r.state},
                           {"activeLevel", r.activeLevel},
@@ -81,8 +83,7 @@ std::string StatusJson(const std::string& port, const console::StatusBlock& bloc
         {"error", ""},
         {"answering", true},
         {"inputs", inputs},
-        {"analog",
-         {{"AD1", block[console::kAnalog1Offset]}, {"AD2", block[console::kAnalog2Offset]}}}};
+        {"analog", {{"AD1", status.analog[0]}, {"AD2", status.analog[1]}}}};
     return root.dump();
 }
 

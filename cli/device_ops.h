@@ -31,16 +31,16 @@ struct RecordReply {
 
 struct StatusReply {
     RequestResult result = RequestResult::NoReply;
-    console::StatusBlock block{};
+    protocol::DeviceStatus status{};
 };
 
 // CMD_STATUS with an idle simulation block (nothing is driven remotely).
 [[nodiscard]] StatusReply ReadDeviceStatus(DeviceExchange& session);
 
 // The 15 inputs and the two analog readings, one line each.
-[[nodiscard]] std::string StatusText(const console::StatusBlock& block);
+[[nodiscard]] std::string StatusText(const protocol::DeviceStatus& status);
 // The same as one JSON object on one line, naming its port.
-[[nodiscard]] std::string StatusJson(const std::string& port, const console::StatusBlock& block);
+[[nodiscard]] std::string StatusJson(const std::string& port, const protocol::DeviceStatus& status);
 
 // The byte offsets where two records differ, as "byte 5: 0x01 -> 0x02" lines.
 [[nodiscard]] std::string RecordDifferences(const console::ConfigRecord& wanted,

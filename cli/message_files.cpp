@@ -4,6 +4,7 @@
 #include <set>
 
 #include "audio_convert.h"
+#include "flash_layout.h"
 #include "int_text.h"
 #include "quoted.h"
 #include "regular_file_check.h"
@@ -41,7 +42,7 @@ MessageArgument ParseMessageArgument(const std::string& argument) {
     }
     const std::string numberText = argument.substr(0, eq);
     const auto number = console::IntegerValue(numberText);
-    if (!number || *number < 0 || *number > 14 ||
+    if (!number || *number < 0 || *number >= protocol::kMessageCount ||
         numberText.find_first_not_of("0123456789") != std::string::npos) {
         parsed.error = "'" + Quoted(argument) + "': N must be a message number 0..14";
         return parsed;

@@ -2,7 +2,6 @@
 #include "message_load.h"
 
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -15,7 +14,6 @@ namespace talveno::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using console::DeviceRequest;
 
 std::string Two(int n) {
     char text[8];
@@ -28,24 +26,6 @@ std::string Seconds(Clock::duration d) {
     std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
     return text;
 }
-
-// The batch's requests over the stop-and-wait exchange.
-class ExchangeRequester final : public console::DeviceRequester {
-public:
-    explicit ExchangeRequester(DeviceExchange& exchange) : exchange_(exchange) {}
-
-    RequestResult request(const DeviceRequest& request) override {
-        std::span<const std::uint8_t> payload;
-        if (request.kind == RequestKind::PageWrite) {
-            payload = request.page;
-        }
-        return exchange_.exchange(request.kind, request.sector, payload).result;
-    }
-    int lastRequestSends() const override { return exchange_.lastSends(); }
-
-private:
-    DeviceExchange& exchange_;
-};
 
 // Nothing to serve between requests: a pause is a pause.
 class SleepingContext final : public console::WaitContext {
@@ -81,7 +61,6 @@ public:
     }
     void startRow(int n) override {
         current_ = row(n);
-        rowsStarted_ = true;
         failure_.clear();
         pages_ = 0;
         rowStart_ = Clock::now();
@@ -117,35 +96,43 @@ public:
         }
     }
     void setSector(const std::string& /*text*/) override {}
-    // The count of acknowledged pages, or empty while none is written.
-    void setPage(const std::string& text) override {
-        int pages = 0;
-        if (std::from_chars(text.data(), text.data() + text.size(), pages).ec != std::errc()) {
+    void setPages(std::optional<int> acknowledged) override {
+        if (!acknowledged) {
             return;
         }
-        pages_ = pages;
+        pages_ = *acknowledged;
         ShowPages();
     }
     void setBytes(const std::string& /*text*/) override {}
     void setBar(int /*bytes*/) override {}
     bool stopRequested() const override { return stop_.load(); }
 
-    // LoadAlerts
+    // LoadAlerts: a message of the batch's own (a file it will not load).
     void showError(const std::string& /*title*/, const std::string& text) override {
-        std::string line = text;
+        failure_ = text;
+    }
+    // The request the device did not answer, named with the console's text.
+    void noAnswer(RequestKind kind) override { fail(kind, std::string(protocol::SpecOf(kind).noAnswer)); }
+    void modeUnknown(RequestKind kind, bool replied) override {
+        fail(kind, ModeUnknownText(kind, replied));
+    }
+    void fail(RequestKind kind, const std::string& text) {
+        const protocol::RequestSpec& spec = protocol::SpecOf(kind);
+        std::string line = std::string(spec.name);
+        if (kind == RequestKind::FlashModeIn) {
+            line += " in";
+        } else if (kind == RequestKind::FlashModeOut) {
+            line += " out";
+        }
+        line += ": " + text;
         if (!exchange_.lineError().empty()) {
             line += " (" + exchange_.lineError() + ")";
         }
-        if (current_ != nullptr) {
-            failure_ = pages_ > 0 || text == SpecText(RequestKind::PageWrite)
-                           ? Named(RequestKind::PageWrite, "") + line + " (page " +
-                                 std::to_string(pages_) + ")"
-                           : Named(RequestKind::SectorErase, "") + line;
-        } else {
-            // Flash mode in comes before the first message, out after the last.
-            failure_ = (rowsStarted_ ? Named(RequestKind::FlashModeOut, " out")
-                                     : Named(RequestKind::FlashModeIn, " in")) +
-                       line;
+        if (kind == RequestKind::PageWrite) {
+            line += " (page " + std::to_string(pages_) + ")";
+        }
+        failure_ = line;
+        if (current_ == nullptr) {
             batchFailure_ = failure_;
             out_.errorLine(failure_);
         }
@@ -163,14 +150,6 @@ private:
         const auto last = text.find_last_not_of(" -");
         return first == std::string_view::npos ? std::string()
                                                : std::string(text.substr(first, last - first + 1));
-    }
-    // "page write: ", the request's name before its failure.
-    static std::string Named(RequestKind kind, std::string_view suffix) {
-        return std::string(CommandName(protocol::SpecOf(kind).command)) + std::string(suffix) +
-               ": ";
-    }
-    static std::string SpecText(RequestKind kind) {
-        return std::string(protocol::SpecOf(kind).noAnswer);
     }
     // Pages, bytes per second, time left.
     void ShowPages() {
@@ -196,7 +175,6 @@ private:
     const PreparedMessage* current_ = nullptr;
     std::string failure_;
     std::string batchFailure_;
-    bool rowsStarted_ = false;
     int pages_ = 0;
     Clock::time_point rowStart_;
     Clock::time_point pagesStart_;
@@ -208,9 +186,8 @@ private:
 LoadOutcome LoadMessages(DeviceExchange& exchange, std::span<const PreparedMessage> messages,
                          PortOutput& out, const std::atomic<bool>& stop) {
     TerminalLoad terminal(messages, out, stop, exchange);
-    ExchangeRequester device(exchange);
     SleepingContext context;
-    console::LoadBatch batch(terminal, terminal, terminal, device, context);
+    console::LoadBatch batch(terminal, terminal, terminal, exchange, context);
     batch.Run();
 
     LoadOutcome outcome;

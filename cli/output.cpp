@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "link_frame.h"
+#include "request_table.h"
 
 namespace talveno::cli {
 
@@ -86,7 +87,7 @@ void Output::progress(std::string_view text, bool plain, bool rewrite) {
 }
 
 std::string_view CommandName(std::uint8_t command) {
-    const std::string_view name = link::CommandName(command);
+    const std::string_view name = protocol::CommandName(command);
     return name.empty() ? std::string_view("unknown") : name;
 }
 

@@ -2,6 +2,7 @@
 #include "device.h"
 
 #include "link_frame.h"
+#include "request_table.h"
 
 namespace talveno::devsim {
 
@@ -45,21 +46,21 @@ Handled Device::handle(std::span<const std::uint8_t> frame) {
         return Ignored(RequestOutcome::BadChecksum, "checksum does not match");
     }
     switch (info->command) {
-        case link::CMD_STATUS:
+        case protocol::CMD_STATUS:
             return status(info->payload, info->command);
-        case link::CMD_CONFIG_READ:
+        case protocol::CMD_CONFIG_READ:
             return Answer(info->command, config_);
-        case link::CMD_CONFIG_WRITE:
+        case protocol::CMD_CONFIG_WRITE:
             return configWrite(info->payload, info->command);
-        case link::CMD_FLASH_MODE:
+        case protocol::CMD_FLASH_MODE:
             flashMode_ = !flashMode_;
             return Answer(info->command);
-        case link::CMD_REMOTE_MODE:
+        case protocol::CMD_REMOTE_MODE:
             remoteMode_ = !remoteMode_;
             return Answer(info->command);
-        case link::CMD_SECTOR_ERASE:
+        case protocol::CMD_SECTOR_ERASE:
             return sectorErase(info->argument, info->command);
-        case link::CMD_PAGE_WRITE:
+        case protocol::CMD_PAGE_WRITE:
             return pageWrite(info->payload, info->command);
         default:
             return Ignored(RequestOutcome::UnknownCommand, "no such command");

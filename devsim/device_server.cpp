@@ -7,6 +7,7 @@
 
 #include "device_port.h"
 #include "frame_assembler.h"
+#include "line_clock.h"
 #include "link_frame.h"
 
 namespace talveno::devsim {
@@ -15,8 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The device's baud rate, a start bit, eight data bits and a stop bit per byte.
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / link::kDeviceBaudRate);
+constexpr auto kByteTime = link::ByteRunTime(1, link::kDeviceBaudRate);
 // Bytes go out in runs this long when paced: short enough to keep the rate
 // even, long enough not to wake the thread for every byte.
 constexpr std::size_t kPacedRun = 8;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "link_frame.h"
+#include "request_table.h"
 
 namespace talveno::devsim {
 
@@ -24,7 +25,7 @@ std::string Stamp(std::chrono::duration<double> sinceStart) {
 }  // namespace
 
 std::string CommandName(std::uint8_t command) {
-    const std::string_view name = link::CommandName(command);
+    const std::string_view name = protocol::CommandName(command);
     return name.empty() ? Hex(command) : std::string(name);
 }
 

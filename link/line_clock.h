@@ -14,6 +14,16 @@
 
 namespace talveno::link {
 
+// A byte on the line: start bit, 8 data bits, stop bit.
+inline constexpr std::int64_t kBitsPerByteOnLine = 10;
+
+// How long `bytes` take on a line of `baud`.
+[[nodiscard]] constexpr std::chrono::nanoseconds ByteRunTime(std::size_t bytes,
+                                                             std::uint32_t baud) {
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * kBitsPerByteOnLine *
+                                    1'000'000'000LL / baud);
+}
+
 class LineClock {
 public:
     using Clock = std::chrono::steady_clock;
@@ -38,10 +48,8 @@ public:
         return freeAt_;
     }
 
-    // 10 bits a byte: start bit, 8 data bits, stop bit.
     [[nodiscard]] static Clock::duration LineTime(std::size_t bytes, std::uint32_t baud) {
-        return std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(static_cast<double>(bytes) * 10.0 / baud));
+        return std::chrono::duration_cast<Clock::duration>(ByteRunTime(bytes, baud));
     }
 
 private:

@@ -5,27 +5,6 @@
 
 namespace talveno::link {
 
-std::string_view CommandName(std::uint8_t command) {
-    switch (command) {
-        case CMD_STATUS:
-            return "status";
-        case CMD_PAGE_WRITE:
-            return "page write";
-        case CMD_CONFIG_WRITE:
-            return "config write";
-        case CMD_CONFIG_READ:
-            return "config read";
-        case CMD_FLASH_MODE:
-            return "flash mode";
-        case CMD_REMOTE_MODE:
-            return "remote mode";
-        case CMD_SECTOR_ERASE:
-            return "sector erase";
-        default:
-            return {};
-    }
-}
-
 std::uint16_t Crc16(const std::uint8_t* data, std::uint16_t count) {
     std::uint16_t crc = 0;
     for (std::uint16_t i = 0; i < count; ++i) {

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 namespace talveno::link {
 
@@ -41,19 +40,6 @@ inline constexpr std::size_t kMaxLengthField = kMaxFrameSize - kHeaderSize;  // 
 inline constexpr std::size_t kMaxPayload = kMaxLengthField - kCrcSize;       // 1014
 // The staging area is larger than any frame; that does not raise the limit.
 inline constexpr std::size_t kStagingSize = 4096;
-
-// Command codes. A reply carries the code of the request it answers.
-inline constexpr std::uint8_t CMD_STATUS = 0x20;
-inline constexpr std::uint8_t CMD_PAGE_WRITE = 0x30;
-inline constexpr std::uint8_t CMD_CONFIG_WRITE = 0x50;
-inline constexpr std::uint8_t CMD_CONFIG_READ = 0x60;
-inline constexpr std::uint8_t CMD_FLASH_MODE = 0x70;
-inline constexpr std::uint8_t CMD_REMOTE_MODE = 0x80;
-inline constexpr std::uint8_t CMD_SECTOR_ERASE = 0x88;
-
-// "status", "page write", ... for the log lines of both ends; empty for a
-// code no request has.
-[[nodiscard]] std::string_view CommandName(std::uint8_t command);
 
 // CRC-16/KERMIT: polynomial 0x1021 reflected (0x8408), initial value 0, no
 // final XOR. Zero bytes give 0. "123456789" gives 0x2189.

@@ -64,11 +64,22 @@ bool RecordCrcValid(const ConfigRecord& record) {
     return carried == RecordCrc(record);
 }
 
+ConfigRecord SealRecord(ConfigRecord record, unsigned marks) {
+    if ((marks & kMarkTag) != 0) {
+        record[kRecordTagOffset] = kRecordTag;
+    }
+    if ((marks & kMarkFiller) != 0) {
+        std::fill_n(record.begin() + kFillerOffset, kFillerSize, kFiller);
+    }
+    if ((marks & kMarkVersion) != 0) {
+        record[kRecordVersionOffset] = kRecordVersion;
+    }
+    StoreRecordCrc(record);
+    return record;
+}
+
 ConfigRecord OutgoingRecord(const ConfigRecord& edited) {
-    ConfigRecord out = edited;
-    out[kRecordVersionOffset] = kRecordVersion;
-    StoreRecordCrc(out);
-    return out;
+    return SealRecord(edited, kMarkVersion);
 }
 
 Decoded<ConfigRecord> TakeConfigRecord(std::span<const std::uint8_t> payload) {

@@ -67,6 +67,16 @@ void StoreRecordCrc(ConfigRecord& record);
 // Whether bytes 70 and 71 hold the checksum of bytes 0..69.
 [[nodiscard]] bool RecordCrcValid(const ConfigRecord& record);
 
+// The record's fixed bytes, as flags: which of them a maker of records sets.
+enum RecordMarks : unsigned {
+    kMarkTag = 1U,      // byte 0: 0x77
+    kMarkFiller = 2U,   // bytes 67, 68: 0xFF
+    kMarkVersion = 4U,  // byte 69: 0x01
+};
+
+// `record` with the fixed bytes of `marks` set and its checksum renewed.
+[[nodiscard]] ConfigRecord SealRecord(ConfigRecord record, unsigned marks);
+
 // The copy that goes to the device: `edited` with byte 69 set to 1 and its CRC
 // renewed; `edited` itself stays as it is.
 [[nodiscard]] ConfigRecord OutgoingRecord(const ConfigRecord& edited);

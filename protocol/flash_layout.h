@@ -16,6 +16,14 @@
 namespace talveno::protocol {
 
 inline constexpr int kSectorCount = 15;  // messages #00..#14
+inline constexpr int kMessageCount = kSectorCount;
+
+// A voice message as the device plays it: mono 16-bit samples at 8000 Hz, at
+// most 65532 data bytes (just over four seconds) in one sector.
+inline constexpr std::uint32_t kMessageSampleRate = 8000;
+inline constexpr std::uint16_t kMessageBitsPerSample = 16;
+inline constexpr std::uint16_t kMessageChannels = 1;
+inline constexpr std::uint32_t kMaxMessageBytes = 65532;
 inline constexpr std::size_t kPageSize = 256;
 inline constexpr std::size_t kPagesPerSector = 256;
 inline constexpr std::size_t kSectorSize = kPageSize * kPagesPerSector;  // 65536

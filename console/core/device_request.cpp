@@ -3,57 +3,32 @@
 
 namespace talveno::console {
 
-RequestRule RuleOf(RequestKind kind) {
-    using F = ExchangeFlags;
-    switch (kind) {
-        case RequestKind::FlashModeIn:
-        case RequestKind::FlashModeOut:
-            return {&F::flashModePending, &F::flashModeAcked, &F::flashModeDue};
-        case RequestKind::SectorErase:
-            return {&F::erasePending, &F::eraseAcked, &F::eraseDue};
-        case RequestKind::PageWrite:
-            return {&F::pageWritePending, &F::pageWriteAcked, &F::pageWriteDue};
-        case RequestKind::ConfigRead:
-            return {&F::configReadPending, &F::configReadDone, &F::configReadDue};
-        case RequestKind::ConfigWrite:
-            return {&F::configWritePending, &F::configWriteAcked, &F::configWriteDue};
-        case RequestKind::Status:
-        case RequestKind::RemoteMode:
-            break;
-    }
-    return {nullptr, nullptr, nullptr};
-}
-
-RequestResult RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context,
-                         int* sends) {
-    const RequestRule rule = RuleOf(request.kind);
+Reply RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context,
+                 int* sends) {
+    const protocol::RequestSpec& spec = protocol::SpecOf(request.kind);
     if (sends != nullptr) {
         *sends = 0;
     }
-    if (rule.request == nullptr) {
-        return RequestResult::NoReply;
+    if (request.kind == RequestKind::Status || request.kind == RequestKind::RemoteMode) {
+        return {};
     }
-    const WaitSetting& wait = protocol::SpecOf(request.kind).wait;
-    if (request.kind == RequestKind::SectorErase) {
-        state.sectorNo = request.sector;
-    } else if (request.kind == RequestKind::PageWrite) {
-        state.pagePayload = request.page;
-    }
-    state.flags.*rule.reply = 0;
-    // A reply to an earlier request of this kind that comes late is not this
-    // request's: only a reply after this request went out counts.
-    state.flags.*rule.due = 0;
-    if (!wait.repeatRequest) {
-        state.flags.*rule.request = 1;
-    }
+    // An earlier request of this command that was never answered goes: its
+    // late reply is not this request's.
+    const std::uint64_t id = state.pending.add(request.kind, request.argument, request.payload);
     const std::uint32_t flashModeBefore = state.flashModeRequestsSent;
-    const bool answered = WaitForReply(state.flags, rule.request, rule.reply, wait, context);
+    const bool answered = WaitForReply(state.pending, id, spec.wait, context);
     if (sends != nullptr) {
-        *sends = wait.repeatRequest
+        *sends = spec.wait.repeatRequest
                      ? static_cast<int>(state.flashModeRequestsSent - flashModeBefore)
                      : 1;
     }
-    return answered ? RequestResult::Replied : RequestResult::NoReply;
+    Reply reply;
+    if (answered) {
+        reply.result = RequestResult::Replied;
+        reply.payload = std::move(*state.pending.find(id)->reply);
+    }
+    state.pending.release(id);
+    return reply;
 }
 
 }  // namespace talveno::console

@@ -3,34 +3,23 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace talveno::console {
 
 namespace {
 
-// The requests a handler raises and the page that must be shown for the
-// scheduler to take them.
-struct PageRequest {
-    RequestKind kind;
-    Flag onPage;
-};
-constexpr PageRequest kPageRequests[] = {
-    {RequestKind::SectorErase, &ExchangeFlags::onLoadPage},
-    {RequestKind::PageWrite, &ExchangeFlags::onLoadPage},
-    {RequestKind::FlashModeIn, &ExchangeFlags::onLoadPage},
-    {RequestKind::ConfigRead, &ExchangeFlags::onConfigPage},
-    {RequestKind::ConfigWrite, &ExchangeFlags::onConfigPage},
-};
-
-// The request a reply of `command` answers, of those a handler waits on.
-std::optional<RequestKind> AcknowledgedKind(std::uint8_t command) {
-    for (const PageRequest& r : kPageRequests) {
-        if (protocol::SpecOf(r.kind).command == command) {
-            return r.kind;
-        }
+bool PageShown(const ExchangeFlags& f, protocol::ConsolePage page) {
+    switch (page) {
+        case protocol::ConsolePage::Any:
+            return true;
+        case protocol::ConsolePage::Status:
+            return f.onStatusPage != 0;
+        case protocol::ConsolePage::Load:
+            return f.onLoadPage != 0;
+        case protocol::ConsolePage::Config:
+            return f.onConfigPage != 0;
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -59,73 +48,49 @@ void Exchange::ExchangeScheduler(link::TxStaging& staging) {
     // else is asked meanwhile.
     const bool pressed = view_.grandPressed();
     if (pressed != (f.remoteActive != 0)) {
-        Stage(RequestKind::RemoteMode, staging);
+        (void)link::SendCommand(staging, protocol::CMD_REMOTE_MODE, 0, nullptr, 0);
         return;
     }
 
-    if (f.onStatusPage != 0 && state_.statusCountdown == 0) {
+    if (PageShown(f, protocol::SpecOf(RequestKind::Status).page) && state_.statusCountdown == 0) {
         state_.statusCountdown = kStatusPollPasses;
-        Stage(RequestKind::Status, staging);
+        StageStatus(staging);
         if (clock_) {
             watch_.requestSent(clock_());
         }
     }
 
-    // What a handler raised, in the order of the table below: when two were
-    // raised, the one staged last goes out and only its reply is due.
-    Flag due = nullptr;
-    for (const PageRequest& r : kPageRequests) {
-        if (f.*r.onPage == 0) {
+    // What the handlers asked for, in the order asked: when two were raised,
+    // the one staged last goes out and only its reply is due; the other runs
+    // into its time-out.
+    PendingRequest* sent = nullptr;
+    for (PendingRequest& r : state_.pending.entries()) {
+        if (!r.raised || !PageShown(f, protocol::SpecOf(r.kind).page)) {
             continue;
         }
-        const RequestRule rule = RuleOf(r.kind);
-        if (f.*rule.request == 0) {
-            continue;
+        r.raised = false;
+        if (protocol::CommandOf(r.kind) == protocol::CMD_FLASH_MODE) {
+            ++state_.flashModeRequestsSent;
         }
-        f.*rule.request = 0;
-        Stage(r.kind, staging);
-        due = rule.due;
+        if (r.kind == RequestKind::ConfigWrite) {
+            // A write sends the record as edited at the moment it goes out: a
+            // write left waiting for its page sends what was opened meanwhile.
+            state_.configOutgoing = OutgoingRecord(state_.configEdited);
+            r.payload.assign(state_.configOutgoing.begin(), state_.configOutgoing.end());
+        }
+        // The payloads here are far within a frame; SendCommand cannot refuse them.
+        (void)link::SendCommand(staging, protocol::CommandOf(r.kind), r.argument, r.payload.data(),
+                                static_cast<std::uint16_t>(r.payload.size()));
+        sent = &r;
     }
-    if (due != nullptr) {
-        f.*due = 1;
+    if (sent != nullptr) {
+        sent->due = true;
     }
 }
 
-void Exchange::Stage(RequestKind kind, link::TxStaging& staging) {
-    const std::uint8_t command = protocol::SpecOf(kind).command;
-    // The payloads here are far within a frame; SendCommand cannot refuse them.
-    switch (kind) {
-        case RequestKind::Status: {
-            const SimulationBlock block = BuildSimulationBlock(state_.sim);
-            (void)link::SendCommand(staging, command, 0, block.data(), block.size());
-            return;
-        }
-        case RequestKind::SectorErase:
-            (void)link::SendCommand(staging, command, state_.sectorNo, nullptr, 0);
-            return;
-        case RequestKind::PageWrite:
-            (void)link::SendCommand(staging, command, 0, state_.pagePayload.data(),
-                                    state_.pagePayload.size());
-            return;
-        case RequestKind::ConfigRead:
-            state_.flags.configReadDone = 0;
-            (void)link::SendCommand(staging, command, 0, nullptr, 0);
-            return;
-        case RequestKind::ConfigWrite:
-            state_.flags.configWriteAcked = 0;
-            state_.configOutgoing = OutgoingRecord(state_.configEdited);
-            (void)link::SendCommand(staging, command, 0, state_.configOutgoing.data(),
-                                    state_.configOutgoing.size());
-            return;
-        case RequestKind::FlashModeIn:
-        case RequestKind::FlashModeOut:
-            ++state_.flashModeRequestsSent;
-            (void)link::SendCommand(staging, command, 0, nullptr, 0);
-            return;
-        default:
-            (void)link::SendCommand(staging, command, 0, nullptr, 0);
-            return;
-    }
+void Exchange::StageStatus(link::TxStaging& staging) {
+    const SimulationBlock block = BuildSimulationBlock(state_.sim);
+    (void)link::SendCommand(staging, protocol::CMD_STATUS, 0, block.data(), block.size());
 }
 
 void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
@@ -133,54 +98,28 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     if (!info) {
         return;  // the assembler never delivers less than a header
     }
-
     // Any reply shows the device answers: the link is live again, whichever
     // page asked (the status data is shown again with the next status reply).
     if (watch_.replied()) {
         view_.ShowStatusStale(false);
     }
-    auto& f = state_.flags;
-    bool counted = true;
-    switch (info->command) {
-        case link::CMD_STATUS:
-            // A short reply would show stale bytes: it is counted, not shown.
-            if (info->payload.size() >= kStatusBlockSize) {
-                std::copy_n(info->payload.begin(), kStatusBlockSize, state_.statusBlock.begin());
-                view_.RefreshStatusPage();
-            }
-            break;
-        case 0x00:
-            break;
-        case link::CMD_REMOTE_MODE:
-            f.remoteActive = f.remoteActive != 0 ? 0 : 1;
-            view_.showRemoteActive(f.remoteActive != 0);
-            break;
-        case link::CMD_CONFIG_READ: {
-            // A short record is not taken: the waiting handler then reports
-            // that the device did not answer, and never shows half a record.
-            // Nor is one damaged on the line (its checksum fails): the wait
-            // goes on for a whole one.
-            const auto record = protocol::TakeConfigRecord(info->payload);
-            if (record && info->checksumOk && f.configReadDue != 0) {
-                state_.configIncoming = *record;
-                Acknowledge(RequestKind::ConfigRead);
-            }
-            break;
+    const protocol::RequestSpec* spec = protocol::SpecOfCommand(info->command);
+    // A reply with a zero command byte is counted as well, as it always was.
+    const bool counted = spec != nullptr ? spec->replyCounted : info->command == 0x00;
+    if (spec == nullptr) {
+        ++state_.droppedReplies;
+    } else if (spec->kind == RequestKind::Status) {
+        // A short reply would show stale bytes: it is counted, not shown.
+        if (info->payload.size() >= spec->replySize) {
+            std::copy_n(info->payload.begin(), kStatusBlockSize, state_.statusBlock.begin());
+            view_.RefreshStatusPage();
         }
-        case link::CMD_FLASH_MODE:
-            // The flash mode reply is not counted, unlike every other.
-            Acknowledge(RequestKind::FlashModeIn);
-            counted = false;
-            break;
-        default: {
-            // The acknowledgements without a payload: erase, page, write.
-            const auto kind = AcknowledgedKind(info->command);
-            counted = kind.has_value();
-            if (kind) {
-                Acknowledge(*kind);
-            }
-            break;
-        }
+    } else if (spec->kind == RequestKind::RemoteMode) {
+        auto& f = state_.flags;
+        f.remoteActive = f.remoteActive != 0 ? 0 : 1;
+        view_.showRemoteActive(f.remoteActive != 0);
+    } else if (!Answer(*spec, info->payload, info->checksumOk)) {
+        ++state_.droppedReplies;
     }
     if (counted) {
         // Unsigned step: the count wraps instead of overflowing after 2^31 replies.
@@ -189,12 +128,20 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     view_.SetStatusText(kIoCountPanel, IoCountText(state_.ioCount));
 }
 
-void Exchange::Acknowledge(RequestKind kind) {
-    const RequestRule rule = RuleOf(kind);
-    if (state_.flags.*rule.due != 0) {
-        state_.flags.*rule.due = 0;
-        state_.flags.*rule.reply = 1;
+bool Exchange::Answer(const protocol::RequestSpec& spec, std::span<const std::uint8_t> payload,
+                      bool checksumOk) {
+    PendingRequest* request = state_.pending.dueFor(spec.command);
+    // A reply shorter than its kind's (half a record) is not taken, nor one
+    // damaged on the line (its checksum fails): the waiting handler goes on
+    // waiting for a whole one, and reports that the device did not answer.
+    if (request == nullptr || !checksumOk ||
+        payload.size() < protocol::SpecOf(request->kind).replySize) {
+        return false;
     }
+    request->due = false;
+    request->reply.emplace(payload.begin(), payload.end());
+    state_.pending.dropIfAbandoned(*request);
+    return true;
 }
 
 }  // namespace talveno::console

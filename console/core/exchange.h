@@ -51,9 +51,13 @@ public:
         : state_(state), view_(view), clock_(std::move(clock)) {}
 
     // One pass: at most one request is left staged, the last one wins.
+    // Remote mode reconciliation comes first and alone; then the status
+    // request every sixth pass on its page; then the pending requests whose
+    // page is shown, in the order asked.
     void ExchangeScheduler(link::TxStaging& staging);
 
-    // Acts on one received frame by its command byte.
+    // Acts on one received frame: the status and remote mode replies here,
+    // any other handed to the pending request that expects it, or dropped.
     void ReplyDispatcher(std::span<const std::uint8_t> frame);
 
     // A new port: the status data is judged afresh.
@@ -61,11 +65,12 @@ public:
     [[nodiscard]] bool statusStale() const { return watch_.stale(); }
 
 private:
-    // Stages the request of `kind` with what it carries.
-    void Stage(RequestKind kind, link::TxStaging& staging);
-    // The reply to a request of `kind` came: its acknowledgement goes up when
-    // the request went out and waits for it.
-    void Acknowledge(RequestKind kind);
+    // Stages the status request with the simulation block.
+    void StageStatus(link::TxStaging& staging);
+    // Hands a reply to the due request of its command; false when no request
+    // expects it, it carries less than its kind's reply or its checksum fails.
+    bool Answer(const protocol::RequestSpec& spec, std::span<const std::uint8_t> payload,
+                bool checksumOk);
 
     ExchangeState& state_;
     ExchangeView& view_;

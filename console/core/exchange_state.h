@@ -8,40 +8,18 @@
 #include <cstdint>
 
 #include "config_page_model.h"
-#include "flash_layout.h"
+#include "pending_requests.h"
 #include "status_view.h"
 
 namespace talveno::console {
 
-using protocol::PagePayload;
-
-// One-byte 0/1 flags coupling handlers, scheduler and dispatcher. A handler
-// clears the acknowledgement, raises the request and waits; the scheduler
-// consumes the request, the dispatcher raises the acknowledgement.
+// The page shown and what the device confirmed, as 0/1 bytes.
 struct ExchangeFlags {
     std::uint8_t onStatusPage = 0;
     std::uint8_t onLoadPage = 0;
     std::uint8_t onConfigPage = 0;
-    std::uint8_t remoteActive = 0;  // the device confirmed remote control
-    std::uint8_t erasePending = 0;
-    std::uint8_t eraseAcked = 0;
-    std::uint8_t pageWritePending = 0;
-    std::uint8_t pageWriteAcked = 0;
-    std::uint8_t flashModePending = 0;
-    std::uint8_t flashModeAcked = 0;
-    std::uint8_t configReadPending = 0;
-    std::uint8_t configReadDone = 0;
-    std::uint8_t configWritePending = 0;
-    std::uint8_t configWriteAcked = 0;
+    std::uint8_t remoteActive = 0;   // the device confirmed remote control
     std::uint8_t togglesPrimed = 0;  // simToggles taken from a status reply
-    // Up while a request that went out on the line waits for its reply: a
-    // reply raises its acknowledgement only then, so a reply that comes after
-    // its wait gave up is never taken for the next request of its kind.
-    std::uint8_t flashModeDue = 0;
-    std::uint8_t eraseDue = 0;
-    std::uint8_t pageWriteDue = 0;
-    std::uint8_t configReadDue = 0;
-    std::uint8_t configWriteDue = 0;
 };
 
 // Passes between two status requests while the status page is shown.
@@ -49,12 +27,15 @@ inline constexpr std::uint16_t kStatusPollPasses = 6;
 
 struct ExchangeState {
     ExchangeFlags flags;
+    // What the handlers asked for, in the order asked.
+    PendingRequests pending;
     std::uint16_t statusCountdown = 0;
     std::int32_t ioCount = 0;  // counted replies, never reset
-    std::uint8_t sectorNo = 0;
+    // Replies no pending request expected (late, stray or cut short): counted
+    // here and dropped.
+    std::uint32_t droppedReplies = 0;
     StatusBlock statusBlock{};
     SimulationState sim;
-    PagePayload pagePayload{};
     ConfigRecord configEdited{};
     ConfigRecord configIncoming{};
     ConfigRecord configOutgoing{};

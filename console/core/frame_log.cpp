@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "device_wait.h"
 #include "link_frame.h"
-#include "status_watch.h"
+#include "request_table.h"
 
 namespace talveno::console {
 
 namespace {
 
-constexpr LogMillis kOtherReplyBound{1000};
 // The longest command name, in letters.
 constexpr std::size_t kNameWidth = 19;
 
@@ -32,21 +30,7 @@ LoggedFrame Entry(LogMillis at, FrameDirection direction, std::span<const std::u
 }  // namespace
 
 LogMillis ReplyBound(std::uint8_t command) {
-    switch (command) {
-        case link::CMD_STATUS:
-            return kStatusSilence;
-        case link::CMD_FLASH_MODE:
-            return kFlashModeInWait.tryTime;
-        case link::CMD_SECTOR_ERASE:
-            return kSectorEraseWait.bound();
-        case link::CMD_PAGE_WRITE:
-            return kPageWriteWait.bound();
-        case link::CMD_CONFIG_READ:
-        case link::CMD_CONFIG_WRITE:
-            return kConfigWait.bound();
-        default:
-            return kOtherReplyBound;
-    }
+    return protocol::ReplyBound(command);
 }
 
 void FrameLog::sent(LogMillis at, std::span<const std::uint8_t> frame) {
@@ -110,23 +94,9 @@ void FrameLog::clear(LogMillis now) {
 }
 
 std::string CommandText(std::uint8_t command) {
-    switch (command) {
-        case link::CMD_STATUS:
-            return "состояние";
-        case link::CMD_PAGE_WRITE:
-            return "запись страницы";
-        case link::CMD_CONFIG_WRITE:
-            return "запись конфигурации";
-        case link::CMD_CONFIG_READ:
-            return "чтение конфигурации";
-        case link::CMD_FLASH_MODE:
-            return "режим FLASH";
-        case link::CMD_REMOTE_MODE:
-            return "дистанц. управление";
-        case link::CMD_SECTOR_ERASE:
-            return "стирание сектора";
-        default:
-            break;
+    const std::string_view name = protocol::OperatorName(command);
+    if (!name.empty()) {
+        return std::string(name);
     }
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", command);

@@ -55,10 +55,8 @@ struct FrameCounts {
     friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
 };
 
-// How long a request of `command` waits for its reply: the wait of the
-// request that sends it (one try for flash mode, which goes again after each),
-// the silence after which the status data turns stale, and one second for
-// remote mode and unknown codes.
+// How long a request of `command` waits for its reply, as its row in the
+// request table says.
 [[nodiscard]] LogMillis ReplyBound(std::uint8_t command);
 
 class FrameLog {

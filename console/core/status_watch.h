@@ -10,9 +10,12 @@
 #include <chrono>
 #include <optional>
 
+#include "request_table.h"
+
 namespace talveno::console {
 
-inline constexpr std::chrono::milliseconds kStatusSilence{2000};
+inline constexpr std::chrono::milliseconds kStatusSilence =
+    protocol::SpecOf(protocol::RequestKind::Status).silence;
 
 class StatusWatch {
 public:

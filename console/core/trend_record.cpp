@@ -6,9 +6,10 @@ namespace talveno::console {
 TrendSample SampleOf(TrendMillis at, const StatusBlock& block) {
     TrendSample sample;
     sample.at = at;
-    sample.analog = {block[kAnalog1Offset], block[kAnalog2Offset]};
+    const protocol::DeviceStatus status = StatusOf(block);
+    sample.analog = status.analog;
     for (std::size_t i = 0; i < kInputCount; ++i) {
-        const InputReading reading = ReadInput(block, i);
+        const InputReading reading = ReadInput(status, i);
         sample.states[i] = reading.state;
         sample.counters[i] = reading.counter;
     }

@@ -11,7 +11,7 @@ void DeviceSession::startLink(link::PortNameMap names) {
 
 DeviceSession::~DeviceSession() = default;
 
-RequestResult DeviceSession::request(const DeviceRequest& request) {
+Reply DeviceSession::request(const DeviceRequest& request) {
     BusyScope busy(*this);
     return RunRequest(state_, request, waits_, &lastRequestSends_);
 }

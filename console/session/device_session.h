@@ -35,9 +35,9 @@ public:
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
 
-    // Clears the reply flag, raises the request and waits within its bound,
-    // serving the link; true when the device answered.
-    [[nodiscard]] RequestResult request(const DeviceRequest& request) override;
+    // Adds the request to the pending list and waits within its bound,
+    // serving the link; the reply when the device answered.
+    [[nodiscard]] Reply request(const DeviceRequest& request) override;
     [[nodiscard]] int lastRequestSends() const override { return lastRequestSends_; }
 
     // Why `what` may not happen now, or Refusal::None.

@@ -21,7 +21,7 @@ bool ShowRefusal(UserDialogs& dialogs, QWidget* owner, Refusal refusal, const QS
                                BoxIcon::Question);
             return true;
         case Refusal::Busy:
-            dialogs.showNotice(owner, QStringLiteral("WARNING..."), busyText, BoxIcon::Warning);
+            dialogs.showNotice(owner, WarningTitle(), busyText, BoxIcon::Warning);
             return true;
     }
     return true;

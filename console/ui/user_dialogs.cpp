@@ -6,10 +6,35 @@
 #include <QMessageBox>
 #include <QTreeView>
 
+#include "request_table.h"
+#include "whole_file.h"
+
 namespace talveno::console {
 
 void ShowHandlerError(UserDialogs& dialogs, const QString& text) {
     dialogs.showMessage(QStringLiteral("TALVENO"), text, BoxIcon::Error);
+}
+
+QString WarningTitle() {
+    return QString::fromUtf8(protocol::kWarningTitle.data(),
+                             static_cast<qsizetype>(protocol::kWarningTitle.size()));
+}
+
+QString CannotOpenFileText() {
+    return QStringLiteral(" Невозможно открыть выбранный файл! ");
+}
+
+QString CannotSaveFileText() {
+    return QStringLiteral(" Невозможно сохранить файл! ");
+}
+
+bool SaveWholeFileOrTell(UserDialogs& dialogs, const QString& path, QByteArrayView bytes) {
+    QString reason;
+    if (WriteWholeFile(path, bytes, &reason)) {
+        return true;
+    }
+    dialogs.showMessage(QStringLiteral("Внимание"), CannotSaveFileText(), BoxIcon::Error, reason);
+    return false;
 }
 
 namespace {

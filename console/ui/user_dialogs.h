@@ -3,6 +3,7 @@
 // and file dialogs. The real one shows Qt's dialogs; tests answer them.
 #pragma once
 
+#include <QByteArrayView>
 #include <QSize>
 #include <QString>
 
@@ -54,6 +55,15 @@ inline constexpr QSize kFileDialogSize{920, 560};
 // Sets `dialog` up for `request`: open or save, any name taken, the suffix,
 // and a size at which its columns are not cut.
 void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);
+
+// The boxes' texts that more than one page or window shows.
+[[nodiscard]] QString WarningTitle();  // "WARNING..."
+[[nodiscard]] QString CannotOpenFileText();  // " Невозможно открыть выбранный файл! "
+[[nodiscard]] QString CannotSaveFileText();  // " Невозможно сохранить файл! "
+
+// Writes the whole file, or shows the box that says it could not, with the
+// system's reason: how the service windows (trend, exchange log) save.
+bool SaveWholeFileOrTell(UserDialogs& dialogs, const QString& path, QByteArrayView bytes);
 
 class QtUserDialogs final : public UserDialogs {
 public:

@@ -17,6 +17,7 @@
 #include "config_json.h"
 #include "golden_records.h"
 #include "link_frame.h"
+#include "request_table.h"
 #include "simulator.h"
 #include "wav_files.h"
 #include "wav_message.h"
@@ -68,12 +69,12 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
 std::string Commands(const std::vector<devsim::LoggedRequest>& log) {
     std::string text;
     for (const auto& r : log) {
-        if (text.empty() || r.command != link::CMD_PAGE_WRITE ||
+        if (text.empty() || r.command != protocol::CMD_PAGE_WRITE ||
             text.substr(text.size() - 2) != "P*") {
-            text += r.command == link::CMD_FLASH_MODE     ? "F"
-                    : r.command == link::CMD_SECTOR_ERASE ? "E"
-                    : r.command == link::CMD_PAGE_WRITE   ? "P*"
-                                                          : "?";
+            text += r.command == protocol::CMD_FLASH_MODE     ? "F"
+                    : r.command == protocol::CMD_SECTOR_ERASE ? "E"
+                    : r.command == protocol::CMD_PAGE_WRITE   ? "P*"
+                                                              : "?";
         }
     }
     return text;
@@ -101,11 +102,11 @@ TEST(Load, TwoMessagesLandByteForByteInTheirSectorsInTheConsolesOrder) {
     EXPECT_EQ(sim.sector(2), ExpectedSector(b));
     const auto log = sim.requests();
     EXPECT_EQ(Commands(log), "FEP*EP*F");
-    EXPECT_EQ(Count(log, link::CMD_PAGE_WRITE), 512);
+    EXPECT_EQ(Count(log, protocol::CMD_PAGE_WRITE), 512);
     // Sector 2 first, whatever order the arguments came in: the console loads
     // its rows from #00 to #14.
     EXPECT_EQ(log[1].argument, 2);
-    EXPECT_EQ(log[2 + 256].command, link::CMD_SECTOR_ERASE);
+    EXPECT_EQ(log[2 + 256].command, protocol::CMD_SECTOR_ERASE);
     EXPECT_EQ(log[2 + 256].argument, 14);
     EXPECT_FALSE(sim.flashMode());
 }
@@ -142,7 +143,7 @@ TEST(Load, LineTimedIntoTwoDevicesAtOnce) {
 TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
     Scratch scratch;
     devsim::Simulator first;
-    devsim::Simulator second(WithFaults(devsim::DropReplies(link::CMD_FLASH_MODE, 0)));
+    devsim::Simulator second(WithFaults(devsim::DropReplies(protocol::CMD_FLASH_MODE, 0)));
     ASSERT_TRUE(first.ok() && second.ok());
     const std::string a = MessageFile(scratch, "a.wav", 3000, 9);
     const std::string b = MessageFile(scratch, "b.wav", 5000, 2);
@@ -194,7 +195,7 @@ TEST(Load, DryRunAsksTheStatusAndWritesNothing) {
     EXPECT_NE(write.out.find("nothing written"), std::string::npos) << write.out;
     const auto log = sim.requests();
     EXPECT_EQ(Commands(log), "??") << "two status requests, nothing else";
-    EXPECT_EQ(Count(log, link::CMD_STATUS), 2);
+    EXPECT_EQ(Count(log, protocol::CMD_STATUS), 2);
     EXPECT_EQ(sim.sector(4), before);
     EXPECT_EQ(sim.config(), held);
 }
@@ -254,12 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out,
         // and the device's mode is unknown: it toggled on each request.
-        FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(link::CMD_FLASH_MODE, 0),
+        FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(protocol::CMD_FLASH_MODE, 0),
                   kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF",
                   false},
-        FaultCase{"NoAnswerToErase", devsim::DropReplies(link::CMD_SECTOR_ERASE, 0), 1,
+        FaultCase{"NoAnswerToErase", devsim::DropReplies(protocol::CMD_SECTOR_ERASE, 0), 1,
                   " [Стирание]  Устройство не отвечает!", "FEF", false},
-        FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(link::CMD_PAGE_WRITE, 5), 1,
+        FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(protocol::CMD_PAGE_WRITE, 5), 1,
                   " [Загрузка]  Устройство не отвечает! (page 4)", "FEP*F", false},
         FaultCase{"SplitReplies", Split(), 0, "", "FEP*F", true},
         FaultCase{"NoisyReplies", Noise(), 0, "", "FEP*F", true},
@@ -274,7 +275,7 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
     std::thread interrupter([&] {
-        while (Count(sim.requests(), link::CMD_PAGE_WRITE) < 20) {
+        while (Count(sim.requests(), protocol::CMD_PAGE_WRITE) < 20) {
             std::this_thread::sleep_for(1ms);
         }
         InterruptFlag().store(true);
@@ -285,7 +286,7 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
     EXPECT_EQ(run.code, kExitInterrupted);
     const auto log = sim.requests();
     EXPECT_EQ(Commands(log), "FEP*F");
-    EXPECT_LT(Count(log, link::CMD_PAGE_WRITE), 256);
+    EXPECT_LT(Count(log, protocol::CMD_PAGE_WRITE), 256);
     EXPECT_TRUE(log.back().answered);
     EXPECT_FALSE(sim.flashMode());
     EXPECT_NE(run.out.find("0 of 2 messages loaded, interrupted"), std::string::npos) << run.out;
@@ -371,7 +372,7 @@ TEST(Config, ADamagedReadBackIsAskedAgainNotBlamedOnTheDevice) {
 TEST(Config, WriteToTwoDevicesAtOnceAndNoAnswer) {
     Scratch scratch;
     devsim::Simulator first;
-    devsim::Simulator second(WithFaults(devsim::DropReplies(link::CMD_CONFIG_WRITE, 0)));
+    devsim::Simulator second(WithFaults(devsim::DropReplies(protocol::CMD_CONFIG_WRITE, 0)));
     ASSERT_TRUE(first.ok() && second.ok());
     const std::string klc = scratch.path("c.klc");
     ASSERT_EQ(RunIt({"config", "read", "--port", first.portPath(), "-o", klc}).code, 0);
@@ -418,7 +419,7 @@ TEST(Status, WatchRefreshesUntilCtrlC) {
     // each one JSON object on a line of its own, naming its port.
     const auto records = JsonLines(run.out);
     for (const auto* sim : {&first, &second}) {
-        const int readings = Count(sim->requests(), link::CMD_STATUS);
+        const int readings = Count(sim->requests(), protocol::CMD_STATUS);
         EXPECT_GE(readings, 3);
         EXPECT_LE(readings, 5);
         const auto lines = std::count_if(records.begin(), records.end(), [&](const auto& r) {
@@ -434,7 +435,7 @@ TEST(Status, WatchRefreshesUntilCtrlC) {
 TEST(Status, WatchGoesOnThroughSilence) {
     devsim::Simulator sim;
     ASSERT_TRUE(sim.ok());
-    const auto statusRequests = [&] { return Count(sim.requests(), link::CMD_STATUS); };
+    const auto statusRequests = [&] { return Count(sim.requests(), protocol::CMD_STATUS); };
     const auto awaitRequests = [&](int n) {
         while (statusRequests() < n) {
             std::this_thread::sleep_for(5ms);
@@ -442,7 +443,7 @@ TEST(Status, WatchGoesOnThroughSilence) {
     };
     std::thread weather([&] {
         awaitRequests(2);
-        sim.setFaults(devsim::DropReplies(link::CMD_STATUS, 0));
+        sim.setFaults(devsim::DropReplies(protocol::CMD_STATUS, 0));
         // One request unanswered (its whole wait), then answers again.
         const int silentFrom = statusRequests();
         awaitRequests(silentFrom + 1);
@@ -467,7 +468,7 @@ TEST(Status, WatchGoesOnThroughSilence) {
 }
 
 TEST(Status, NoDeviceGivesTheConsolesTextAndAPortWithoutDeviceItsReason) {
-    devsim::Simulator sim(WithFaults(devsim::DropReplies(link::CMD_STATUS, 0)));
+    devsim::Simulator sim(WithFaults(devsim::DropReplies(protocol::CMD_STATUS, 0)));
     ASSERT_TRUE(sim.ok());
     const testing::RunResult silent = RunIt({"status", "--port", sim.portPath()});
     EXPECT_EQ(silent.code, 1);

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include "exit_codes.h"
 #include "flash_layout.h"
 #include "link_frame.h"
 #include "message_load.h"
+#include "request_table.h"
 #include "virtual_line.h"
 
 namespace talveno::cli {
@@ -48,7 +50,7 @@ TEST(LoadStop, DuringFlashModeInStillSwitchesFlashModeOut) {
     StopRun* run = nullptr;
     VirtualLine::Settings settings;
     settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == link::CMD_FLASH_MODE && nth == 1) {
+        if (command == protocol::CMD_FLASH_MODE && nth == 1) {
             run->stop = true;
         }
     };
@@ -57,8 +59,8 @@ TEST(LoadStop, DuringFlashModeInStillSwitchesFlashModeOut) {
     const LoadOutcome outcome = r.load(2);
     EXPECT_TRUE(outcome.interrupted);
     EXPECT_EQ(outcome.exitCode, kExitInterrupted);
-    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), 0U);
-    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), 2U);
+    EXPECT_EQ(r.sent(protocol::CMD_SECTOR_ERASE), 0U);
+    EXPECT_EQ(r.sent(protocol::CMD_FLASH_MODE), 2U);
     EXPECT_TRUE(outcome.flashModeOut);
     EXPECT_FALSE(r.device.flashMode());
 }
@@ -67,7 +69,7 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
     StopRun* run = nullptr;
     VirtualLine::Settings settings;
     settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == link::CMD_PAGE_WRITE && nth == 256) {
+        if (command == protocol::CMD_PAGE_WRITE && nth == 256) {
             run->stop = true;
         }
     };
@@ -79,8 +81,8 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
     EXPECT_EQ(outcome.messages[0].number, 4);
     EXPECT_TRUE(outcome.interrupted);
     EXPECT_EQ(outcome.exitCode, kExitInterrupted);
-    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), 1U);
-    EXPECT_EQ(r.sent(link::CMD_PAGE_WRITE), 256U);
+    EXPECT_EQ(r.sent(protocol::CMD_SECTOR_ERASE), 1U);
+    EXPECT_EQ(r.sent(protocol::CMD_PAGE_WRITE), 256U);
     EXPECT_FALSE(r.device.flashMode());
 }
 
@@ -88,7 +90,7 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
 TEST(LoadStop, AFlashModeOutNeverAnsweredFailsTheLoad) {
     VirtualLine::Settings settings;
     settings.dropReply = [](std::uint8_t command, int nth) {
-        return command == link::CMD_FLASH_MODE && nth >= 2;
+        return command == protocol::CMD_FLASH_MODE && nth >= 2;
     };
     StopRun r(settings);
     const LoadOutcome outcome = r.load(1);
@@ -97,7 +99,7 @@ TEST(LoadStop, AFlashModeOutNeverAnsweredFailsTheLoad) {
     EXPECT_FALSE(outcome.flashModeOut);
     EXPECT_TRUE(outcome.modeUnknown);
     EXPECT_EQ(outcome.exitCode, kExitModeUnknown);
-    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), 1U + 10U);  // in, then out every try
+    EXPECT_EQ(r.sent(protocol::CMD_FLASH_MODE), 1U + 10U);  // in, then out every try
     EXPECT_NE(r.err.str().find(" [VUZIR_EVARI OUT]  Устройство не отвечает!"), std::string::npos)
         << r.err.str();
 }
@@ -129,8 +131,8 @@ TEST_P(LoadToggle, AFlashModeRequestSentTwiceEndsInModeUnknown) {
     const LoadOutcome outcome = r.load(1);
     EXPECT_TRUE(outcome.modeUnknown);
     EXPECT_EQ(outcome.exitCode, kExitModeUnknown);
-    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), c.flashModeRequests);
-    EXPECT_EQ(r.sent(link::CMD_SECTOR_ERASE), c.erases);
+    EXPECT_EQ(r.sent(protocol::CMD_FLASH_MODE), c.flashModeRequests);
+    EXPECT_EQ(r.sent(protocol::CMD_SECTOR_ERASE), c.erases);
     EXPECT_NE(r.err.str().find("VUZIR_EVARI: выключите и включите его"), std::string::npos)
         << r.err.str();
 }
@@ -138,7 +140,7 @@ TEST_P(LoadToggle, AFlashModeRequestSentTwiceEndsInModeUnknown) {
 INSTANTIATE_TEST_SUITE_P(Cli, LoadToggle,
                          ::testing::Values(ToggleCase{"FlashModeAnsweredAfter600ms",
                                                       [](std::uint8_t command, int) {
-                                                          return command == link::CMD_FLASH_MODE
+                                                          return command == protocol::CMD_FLASH_MODE
                                                                      ? Micros(600'000)
                                                                      : Micros(0);
                                                       },
@@ -148,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, LoadToggle,
                                            ToggleCase{"TwoFlashModeInRepliesLost",
                                                       {},
                                                       [](std::uint8_t command, int nth) {
-                                                          return command == link::CMD_FLASH_MODE &&
+                                                          return command == protocol::CMD_FLASH_MODE &&
                                                                  nth <= 2;
                                                       },
                                                       3,
@@ -156,12 +158,53 @@ INSTANTIATE_TEST_SUITE_P(Cli, LoadToggle,
                                            ToggleCase{"TheFlashModeOutReplyLost",
                                                       {},
                                                       [](std::uint8_t command, int nth) {
-                                                          return command == link::CMD_FLASH_MODE &&
+                                                          return command == protocol::CMD_FLASH_MODE &&
                                                                  nth == 2;
                                                       },
                                                       3,
                                                       1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// The batch tells the command line which request went unanswered and after
+// how many pages as values; each failure names the request, the console's
+// text and, for a page, the pages acknowledged before it.
+TEST(LoadFailure, NamesTheUnansweredRequest) {
+    struct Case {
+        std::uint8_t command;
+        int nth;
+        std::string rowFailure;    // of message 4
+        std::string batchFailure;  // flash mode in or out
+        int pagesAcked;
+    };
+    const Case cases[] = {
+        {protocol::CMD_SECTOR_ERASE, 1, "sector erase:  [Стирание]  Устройство не отвечает!", "",
+         0},
+        {protocol::CMD_PAGE_WRITE, 10, "page write:  [Загрузка]  Устройство не отвечает! (page 9)",
+         "", 9},
+        {protocol::CMD_FLASH_MODE, 1, "",
+         "flash mode in:  [VUZIR_EVARI IN]  Устройство не отвечает!", 0},
+    };
+    for (const Case& c : cases) {
+        VirtualLine::Settings settings;
+        settings.dropReply = [&c](std::uint8_t command, int nth) {
+            return command == c.command && (command == protocol::CMD_FLASH_MODE || nth == c.nth);
+        };
+        StopRun r(settings);
+        const LoadOutcome outcome = r.load(1);
+        EXPECT_EQ(outcome.exitCode, kExitDevice) << c.rowFailure;
+        EXPECT_EQ(outcome.failure, c.batchFailure);
+        if (c.rowFailure.empty()) {
+            EXPECT_TRUE(outcome.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(outcome.messages.size(), 1U) << c.rowFailure;
+        EXPECT_FALSE(outcome.messages[0].loaded);
+        EXPECT_EQ(outcome.messages[0].failure, c.rowFailure);
+        EXPECT_EQ(outcome.messages[0].pagesAcked, c.pagesAcked);
+        EXPECT_TRUE(outcome.flashModeOut);
+    }
+}
 
 }  // namespace
 }  // namespace talveno::cli

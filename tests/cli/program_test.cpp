@@ -69,7 +69,7 @@ TEST_P(ProgramStop, EndsTheLoadLeavesFlashModeAndPutsThePortBack) {
     DevsimProgram device(scratch, link, "-v", deviceLog);
     ASSERT_TRUE(device.started());
     // As another program might have left the port.
-    testing_support::PresetSlave(link, CRTSCTS, IXON, B9600);
+    testing_support::PresetForeignSettings(link);
     const std::string message = scratch.path("m.wav");
     testing_support::WriteFile(message, testing_support::WavBytes(testing_support::Ramp(60000)));
     const std::string codeFile = scratch.path("code");
@@ -93,11 +93,7 @@ TEST_P(ProgramStop, EndsTheLoadLeavesFlashModeAndPutsThePortBack) {
     }
     EXPECT_EQ(flashModes, 2U) << text;
     EXPECT_EQ(text.find("<- 0x88 sector erase, arg 2"), std::string::npos) << text;
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->baud, 9600U);
-    EXPECT_TRUE(settings->rtsCts);
-    EXPECT_TRUE(settings->xonXoff);
-    EXPECT_FALSE(settings->raw);
+    testing_support::ExpectForeignSettingsBack(settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop,
@@ -111,14 +107,10 @@ TEST(Program, PutsThePortsSettingsBackAfterARun) {
     const std::string link = scratch.path("port");
     DevsimProgram device(scratch, link, "", "/dev/null");
     ASSERT_TRUE(device.started());
-    testing_support::PresetSlave(link, CRTSCTS, IXON, B9600);
+    testing_support::PresetForeignSettings(link);
     EXPECT_EQ(Shell("'" TALVENO_CLI "' status --port '" + link + "' > /dev/null 2>&1"), 0);
     const auto settings = testing_support::SettingsOnReopen(link);
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->baud, 9600U);
-    EXPECT_TRUE(settings->rtsCts);
-    EXPECT_TRUE(settings->xonXoff);
-    EXPECT_FALSE(settings->raw);
+    testing_support::ExpectForeignSettingsBack(settings);
 }
 
 TEST(Program, HelpVersionAndBadUsageExitCodes) {

@@ -14,6 +14,7 @@
 #include "link_frame.h"
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "simulator.h"
 
 namespace talveno::console {
@@ -113,8 +114,8 @@ TEST(ConfigExchange, ReadEditWriteAndReadBack) {
     EXPECT_TRUE(p.cbSenseAct[2][0]->isChecked());
     EXPECT_FALSE(p.cbSenseEn[5]->isChecked());
 
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_READ), 2);
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_WRITE), 1);
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_READ), 2);
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_WRITE), 1);
 }
 
 TEST(ConfigExchange, AConversionErrorSendsNothing) {
@@ -129,12 +130,12 @@ TEST(ConfigExchange, AConversionErrorSendsNothing) {
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("TALVENO"));
     EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral("'a' is not a valid integer value."));
-    EXPECT_EQ(c.state().flags.configWritePending, 0);
+    EXPECT_EQ(c.state().pending.size(), 0U);
     EXPECT_EQ(c.state().configEdited, ConfigRecord{});
     EXPECT_FALSE(c.page->stState->isVisible());
     // The line stays open long enough for a staged request to have gone out.
     testing_support::PumpFor(300ms);
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_WRITE), 0);
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_WRITE), 0);
     EXPECT_EQ(DeviceRecord(device), factory);
 }
 
@@ -179,8 +180,8 @@ TEST_P(ConfigNoAnswer, EndsInTheFailureMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Config, ConfigNoAnswer,
-                         ::testing::Values(Silence{"Read", link::CMD_CONFIG_READ, false},
-                                           Silence{"Write", link::CMD_CONFIG_WRITE, true}),
+                         ::testing::Values(Silence{"Read", protocol::CMD_CONFIG_READ, false},
+                                           Silence{"Write", protocol::CMD_CONFIG_WRITE, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // During the wait for a configuration reply another port is refused with a
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Config, ConfigNoAnswer,
 TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
-    device.setFaults(devsim::DropReplies(link::CMD_CONFIG_READ, 0));
+    device.setFaults(devsim::DropReplies(protocol::CMD_CONFIG_READ, 0));
     ConfigConsole c(device.portPath());
     device.clearRequests();
     bool waiting = false;
@@ -210,7 +211,7 @@ TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
     EXPECT_EQ(c.dialogs.boxes[1].text, QStringLiteral("Устройство не отвечает!"));
     EXPECT_EQ(c.pages->currentIndex(), 1);
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_READ), 1);
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_READ), 1);
 }
 
 // Any reply makes the link live again: a device that fell silent on the
@@ -243,19 +244,21 @@ TEST(ConfigExchange, ARequestLeftPendingGoesOutOnReturn) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
     ConfigConsole c(device.portPath());
-    const ConfigRecord factory = DeviceRecord(device);
     c.pages->setCurrentIndex(1);
     device.clearRequests();
 
     c.page->btLoadConfClick();
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает!"));
-    EXPECT_EQ(c.state().flags.configReadPending, 1);
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_READ), 0);
+    EXPECT_TRUE(c.state().pending.raised(RequestKind::ConfigRead));
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_READ), 0);
 
     c.pages->setCurrentIndex(2);
-    ASSERT_TRUE(PumpUntil([&] { return c.state().flags.configReadDone == 1; }, 5s));
-    EXPECT_EQ(c.state().configIncoming, factory);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Count(device, protocol::CMD_CONFIG_READ) == 1 && c.state().pending.size() == 0;
+        },
+        5s));
     EXPECT_EQ(c.state().configEdited, ConfigRecord{});  // a late read leaves the page alone
     EXPECT_EQ(c.page->edMess1[0]->text(), QStringLiteral("0"));
 
@@ -263,7 +266,7 @@ TEST(ConfigExchange, ARequestLeftPendingGoesOutOnReturn) {
     c.pages->setCurrentIndex(1);
     c.page->btSendConfClick();
     ASSERT_EQ(c.dialogs.boxes.size(), 2U);
-    EXPECT_EQ(c.state().flags.configWritePending, 1);
+    EXPECT_TRUE(c.state().pending.raised(RequestKind::ConfigWrite));
     ConfigRecord later{};
     later[kMessSensor1Offset + 2] = 3;
     const QString path = c.file("later.klc");
@@ -271,10 +274,14 @@ TEST(ConfigExchange, ARequestLeftPendingGoesOutOnReturn) {
     WriteBytes(path, {file.begin(), file.end()});
     c.answer(path);
     c.page->btOpenClick();
-    EXPECT_EQ(Count(device, link::CMD_CONFIG_WRITE), 0);
+    EXPECT_EQ(Count(device, protocol::CMD_CONFIG_WRITE), 0);
 
     c.pages->setCurrentIndex(2);
-    ASSERT_TRUE(PumpUntil([&] { return c.state().flags.configWriteAcked == 1; }, 5s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Count(device, protocol::CMD_CONFIG_WRITE) == 1 && c.state().pending.size() == 0;
+        },
+        5s));
     EXPECT_EQ(DeviceRecord(device), OutgoingRecord(c.state().configEdited));
     EXPECT_EQ(DeviceRecord(device)[kMessSensor1Offset + 2], 3);
 }
@@ -299,7 +306,7 @@ TEST(ConfigExchange, AShortReadReplyIsNotTaken) {
             heard.clear();
             link::TxStaging reply;
             const std::vector<std::uint8_t> half(40, 0x33);
-            if (link::SendCommand(reply, link::CMD_CONFIG_READ, 0, half.data(), 40) &&
+            if (link::SendCommand(reply, protocol::CMD_CONFIG_READ, 0, half.data(), 40) &&
                 line.write(std::span(reply.txFrame.data(), reply.txLength))) {
                 ++answered;
             }
@@ -314,7 +321,8 @@ TEST(ConfigExchange, AShortReadReplyIsNotTaken) {
         EXPECT_EQ(c.state().ioCount, repliesBefore + 1);  // it did arrive
         ASSERT_EQ(c.dialogs.boxes.size(), 1U);
         EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает!"));
-        EXPECT_EQ(c.state().flags.configReadDone, 0);
+        EXPECT_EQ(c.state().droppedReplies, 1U);
+        EXPECT_EQ(c.state().pending.size(), 0U);
         EXPECT_EQ(c.state().configIncoming, ConfigRecord{});
         EXPECT_EQ(c.state().configEdited, ConfigRecord{});
         EXPECT_EQ(c.page->edMess1[0]->text(), QStringLiteral("0"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_request.h"
+#include "request_table.h"
 #include "virtual_link.h"
 
 namespace talveno::console {
@@ -31,7 +32,7 @@ struct Bench {
         state.flags.onConfigPage = 1;
     }
     bool ask(const DeviceRequest& request) {
-        return RunRequest(state, request, link) == RequestResult::Replied;
+        return RunRequest(state, request, link).result == RequestResult::Replied;
     }
 
     ExchangeState state;
@@ -72,16 +73,20 @@ TEST_P(EachWait, GivesUpAtItsBound) {
     EXPECT_EQ(bench.link.received()[0].command, row.command);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, EachWait,
-    ::testing::Values(
-        BoundRow{"FlashModeIn", RequestKind::FlashModeIn, false, 4000ms, link::CMD_FLASH_MODE},
-        BoundRow{"FlashModeOut", RequestKind::FlashModeOut, false, 5000ms, link::CMD_FLASH_MODE},
-        BoundRow{"SectorErase", RequestKind::SectorErase, false, 10000ms, link::CMD_SECTOR_ERASE},
-        BoundRow{"PageWrite", RequestKind::PageWrite, false, 1000ms, link::CMD_PAGE_WRITE},
-        BoundRow{"ConfigRead", RequestKind::ConfigRead, true, 5000ms, link::CMD_CONFIG_READ},
-        BoundRow{"ConfigWrite", RequestKind::ConfigWrite, true, 5000ms, link::CMD_CONFIG_WRITE}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Waits, EachWait,
+                         ::testing::Values(BoundRow{"FlashModeIn", RequestKind::FlashModeIn, false,
+                                                    4000ms, protocol::CMD_FLASH_MODE},
+                                           BoundRow{"FlashModeOut", RequestKind::FlashModeOut,
+                                                    false, 5000ms, protocol::CMD_FLASH_MODE},
+                                           BoundRow{"SectorErase", RequestKind::SectorErase, false,
+                                                    10000ms, protocol::CMD_SECTOR_ERASE},
+                                           BoundRow{"PageWrite", RequestKind::PageWrite, false,
+                                                    1000ms, protocol::CMD_PAGE_WRITE},
+                                           BoundRow{"ConfigRead", RequestKind::ConfigRead, true,
+                                                    5000ms, protocol::CMD_CONFIG_READ},
+                                           BoundRow{"ConfigWrite", RequestKind::ConfigWrite, true,
+                                                    5000ms, protocol::CMD_CONFIG_WRITE}),
+                         [](const auto& info) { return info.param.name; });
 
 // The configuration read's bound is 5 s: a reply that comes during the last
 // try counts, one that comes after the bound does not.
@@ -122,9 +127,9 @@ TEST(Wait, FlashModeGoesOutOnceWhenTheDeviceAnswers) {
         Bench bench(slow);
         ASSERT_TRUE(bench.ask({RequestKind::FlashModeIn, 0, {}}));
         bench.link.serveFor(1000ms);  // anything left raised would go out now
-        EXPECT_EQ(bench.link.received(link::CMD_FLASH_MODE).size(), 1U) << delay.count();
+        EXPECT_EQ(bench.link.received(protocol::CMD_FLASH_MODE).size(), 1U) << delay.count();
         EXPECT_TRUE(bench.device.flashMode());
-        EXPECT_EQ(bench.state.flags.flashModePending, 0);
+        EXPECT_EQ(bench.state.pending.size(), 0U);
     }
 }
 
@@ -133,11 +138,11 @@ TEST(Wait, FlashModeGoesOutOnceWhenTheDeviceAnswers) {
 TEST(Wait, FlashModeIsAskedAgainAWholeTryAfterALostReply) {
     VirtualLink::Settings lossy;
     lossy.dropReply = [](std::uint8_t command, int nth) {
-        return command == link::CMD_FLASH_MODE && nth == 1;
+        return command == protocol::CMD_FLASH_MODE && nth == 1;
     };
     Bench bench(lossy);
     ASSERT_TRUE(bench.ask({RequestKind::FlashModeIn, 0, {}}));
-    const auto sent = bench.link.received(link::CMD_FLASH_MODE);
+    const auto sent = bench.link.received(protocol::CMD_FLASH_MODE);
     ASSERT_EQ(sent.size(), 2U);
     EXPECT_GE(sent[1].at - sent[0].at, 500ms);
     EXPECT_LT(sent[1].at - sent[0].at, 700ms);
@@ -148,7 +153,7 @@ TEST(Wait, FlashModeIsAskedAgainAWholeTryAfterALostReply) {
     deaf.dropReply = [](std::uint8_t, int) { return true; };
     Bench silent(deaf);
     EXPECT_FALSE(silent.ask({RequestKind::FlashModeOut, 0, {}}));
-    const auto tries = silent.link.received(link::CMD_FLASH_MODE);
+    const auto tries = silent.link.received(protocol::CMD_FLASH_MODE);
     ASSERT_GE(tries.size(), 5U);
     for (std::size_t i = 1; i < tries.size(); ++i) {
         EXPECT_GE(tries[i].at - tries[i - 1].at, 500ms) << i;
@@ -177,7 +182,7 @@ TEST_P(FlashModeTries, OneRequestATryATryApart) {
     deaf.dropReply = [](std::uint8_t, int) { return true; };
     Bench bench(deaf);
     EXPECT_FALSE(bench.ask({row.kind, 0, {}}));
-    const auto sent = bench.link.received(link::CMD_FLASH_MODE);
+    const auto sent = bench.link.received(protocol::CMD_FLASH_MODE);
     EXPECT_EQ(sent.size(), row.tries);
     for (std::size_t i = 1; i < sent.size(); ++i) {
         EXPECT_GE(sent[i].at - sent[i - 1].at, row.tryTime) << i;
@@ -200,18 +205,19 @@ TEST(Wait, SuccessWithdrawsARequestStillRaised) {
     settings.replyDelay = [](std::uint8_t, int) { return Micros(520'000); };
     Bench bench(settings);
     ASSERT_TRUE(bench.ask({RequestKind::FlashModeIn, 0, {}}));
-    EXPECT_EQ(bench.state.flags.flashModePending, 0);
+    EXPECT_EQ(bench.state.pending.size(), 0U);
     // The load goes on with an erase: it is what the device gets next.
     ASSERT_TRUE(bench.ask(DeviceRequest::Erase(4)));
     const auto& sent = bench.link.received();
     ASSERT_EQ(sent.size(), 2U);
-    EXPECT_EQ(sent[1].command, link::CMD_SECTOR_ERASE);
+    EXPECT_EQ(sent[1].command, protocol::CMD_SECTOR_ERASE);
     EXPECT_EQ(sent[1].argument, 4);
     EXPECT_TRUE(bench.device.flashMode());
 }
 
 // A request the scheduler never took (the page was left) stays raised after
-// its wait failed, and goes out when the page is shown again.
+// its wait failed, and goes out when the page is shown again; its reply is
+// then dropped, as nobody waits for it any more.
 TEST(Wait, AnUntakenRequestStaysRaised) {
     Bench bench;
     bench.state.flags.onLoadPage = 0;
@@ -219,12 +225,14 @@ TEST(Wait, AnUntakenRequestStaysRaised) {
     bench.state.statusCountdown = 60000;  // no status poll meanwhile
     EXPECT_FALSE(bench.ask({RequestKind::ConfigRead, 0, {}}));
     EXPECT_TRUE(bench.link.received().empty());
-    EXPECT_EQ(bench.state.flags.configReadPending, 1);
+    EXPECT_TRUE(bench.state.pending.raised(RequestKind::ConfigRead));
     bench.state.flags.onStatusPage = 0;
     bench.onConfigPage();
     bench.link.serveFor(200ms);
     ASSERT_EQ(bench.link.received().size(), 1U);
-    EXPECT_EQ(bench.state.flags.configReadDone, 1);
+    EXPECT_EQ(bench.link.received()[0].command, protocol::CMD_CONFIG_READ);
+    EXPECT_EQ(bench.state.pending.size(), 0U);
+    EXPECT_EQ(bench.state.droppedReplies, 0U);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "device_request.h"
 #include "exchange.h"
+#include "request_table.h"
 
 namespace talveno::console {
 namespace {
@@ -44,6 +46,12 @@ struct Fixture {
         return Bytes(staging.txFrame.begin(), staging.txFrame.begin() + staging.txLength);
     }
 
+    // A handler's request, added to the pending list; its id.
+    std::uint64_t raise(RequestKind kind, std::uint8_t argument = 0, const Bytes& payload = {}) {
+        return state.pending.add(kind, argument, payload);
+    }
+    const PendingRequest& pending(std::uint64_t id) { return *state.pending.find(id); }
+
     void reply(std::uint8_t command, const Bytes& payload = {}) {
         link::TxStaging s;
         ASSERT_TRUE(link::SendCommand(s, command, 0, payload.data(),
@@ -63,7 +71,7 @@ TEST(ExchangeScheduler, StatusPollEverySixthPassOnTheStatusPageOnly) {
     for (int pass = 1; pass <= 13; ++pass) {
         const Bytes frame = f.pass();
         if (!frame.empty()) {
-            EXPECT_EQ(CommandOf(frame), link::CMD_STATUS);
+            EXPECT_EQ(CommandOf(frame), protocol::CMD_STATUS);
             EXPECT_EQ(frame.size(), 20U);
             polled.push_back(pass);
         }
@@ -80,120 +88,110 @@ TEST(ExchangeScheduler, StatusPollEverySixthPassOnTheStatusPageOnly) {
 TEST(ExchangeScheduler, RemoteModeReconciliationComesFirstAndSkipsTheRest) {
     Fixture f;
     f.state.flags.onStatusPage = 1;
-    f.state.flags.configWritePending = 1;  // of another page: untouched throughout
+    const auto write = f.raise(RequestKind::ConfigWrite);  // of another page: untouched throughout
     f.window.grand = true;
     // Eight passes from a countdown of 8: it runs down meanwhile, so the pass
     // after the reconciliation polls at once.
     f.state.statusCountdown = 8;
     for (int pass = 0; pass < 8; ++pass) {
-        EXPECT_EQ(CommandOf(f.pass()), link::CMD_REMOTE_MODE) << pass;
+        EXPECT_EQ(CommandOf(f.pass()), protocol::CMD_REMOTE_MODE) << pass;
         EXPECT_EQ(f.state.statusCountdown, 7 - pass);
     }
 
-    f.reply(link::CMD_REMOTE_MODE);
+    f.reply(protocol::CMD_REMOTE_MODE);
     EXPECT_EQ(f.state.flags.remoteActive, 1);
     EXPECT_EQ(f.window.shapeGrandLime, true);
-    EXPECT_EQ(CommandOf(f.pass()), link::CMD_STATUS);
+    EXPECT_EQ(CommandOf(f.pass()), protocol::CMD_STATUS);
 
     // Released: asked again until a reply clears it; two replies in a row
     // toggle back.
     f.window.grand = false;
-    EXPECT_EQ(CommandOf(f.pass()), link::CMD_REMOTE_MODE);
-    f.reply(link::CMD_REMOTE_MODE);
-    f.reply(link::CMD_REMOTE_MODE);
+    EXPECT_EQ(CommandOf(f.pass()), protocol::CMD_REMOTE_MODE);
+    f.reply(protocol::CMD_REMOTE_MODE);
+    f.reply(protocol::CMD_REMOTE_MODE);
     EXPECT_EQ(f.state.flags.remoteActive, 1);
-    f.reply(link::CMD_REMOTE_MODE);
+    f.reply(protocol::CMD_REMOTE_MODE);
     EXPECT_EQ(f.state.flags.remoteActive, 0);
     EXPECT_EQ(f.window.shapeGrandLime, false);
-    EXPECT_EQ(f.state.flags.configWritePending, 1);
+    EXPECT_TRUE(f.pending(write).raised);
 }
 
 struct LastStagingCase {
     const char* name;
-    ExchangeFlags flags;
-    std::uint8_t sent;
+    bool onLoadPage;                  // else the configuration page
+    std::vector<RequestKind> raised;  // in the order asked
 };
 
 class LastStagingWins : public ::testing::TestWithParam<LastStagingCase> {};
 
-TEST_P(LastStagingWins, EveryDueFlagClearedOnlyTheLastSent) {
+// Every raised request of the page shown is taken in one pass; only the last
+// one staged goes out and is due, the others run into their time-outs.
+TEST_P(LastStagingWins, EveryRaisedRequestTakenOnlyTheLastSentAndDue) {
     Fixture f;
-    f.state.flags = GetParam().flags;
-    f.state.flags.configReadDone = 1;
-    f.state.flags.configWriteAcked = 1;
-    EXPECT_EQ(CommandOf(f.pass()), GetParam().sent);
-    const auto& g = f.state.flags;
-    EXPECT_EQ(g.erasePending + g.pageWritePending + g.flashModePending + g.configReadPending +
-                  g.configWritePending,
-              0);
-    if (GetParam().flags.configReadPending != 0) {
-        EXPECT_EQ(g.configReadDone, 0);
+    (GetParam().onLoadPage ? f.state.flags.onLoadPage : f.state.flags.onConfigPage) = 1;
+    std::vector<std::uint64_t> ids;
+    for (const RequestKind kind : GetParam().raised) {
+        ids.push_back(f.raise(kind));
     }
-    if (GetParam().flags.configWritePending != 0) {
-        EXPECT_EQ(g.configWriteAcked, 0);
+    EXPECT_EQ(CommandOf(f.pass()), protocol::CommandOf(GetParam().raised.back()));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_FALSE(f.pending(ids[i]).raised) << i;
+        EXPECT_EQ(f.pending(ids[i]).due, i + 1 == ids.size()) << i;
     }
-}
-
-ExchangeFlags LoadFlags(bool erase, bool page, bool flash) {
-    ExchangeFlags flags;
-    flags.onLoadPage = 1;
-    flags.erasePending = erase ? 1 : 0;
-    flags.pageWritePending = page ? 1 : 0;
-    flags.flashModePending = flash ? 1 : 0;
-    return flags;
-}
-
-ExchangeFlags ConfigFlags(bool read, bool write) {
-    ExchangeFlags flags;
-    flags.onConfigPage = 1;
-    flags.configReadPending = read ? 1 : 0;
-    flags.configWritePending = write ? 1 : 0;
-    return flags;
+    EXPECT_TRUE(f.pass().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Console, LastStagingWins,
     ::testing::Values(
-        LastStagingCase{"Erase", LoadFlags(true, false, false), link::CMD_SECTOR_ERASE},
-        LastStagingCase{"EraseAndPage", LoadFlags(true, true, false), link::CMD_PAGE_WRITE},
-        LastStagingCase{"PageAndFlash", LoadFlags(false, true, true), link::CMD_FLASH_MODE},
-        LastStagingCase{"AllThree", LoadFlags(true, true, true), link::CMD_FLASH_MODE},
-        LastStagingCase{"ConfigRead", ConfigFlags(true, false), link::CMD_CONFIG_READ},
-        LastStagingCase{"ReadAndWrite", ConfigFlags(true, true), link::CMD_CONFIG_WRITE}),
+        LastStagingCase{"Erase", true, {RequestKind::SectorErase}},
+        LastStagingCase{"EraseAndPage", true, {RequestKind::SectorErase, RequestKind::PageWrite}},
+        LastStagingCase{"PageAndFlash", true, {RequestKind::PageWrite, RequestKind::FlashModeIn}},
+        LastStagingCase{
+            "FlashAndErase", true, {RequestKind::FlashModeOut, RequestKind::SectorErase}},
+        LastStagingCase{
+            "AllThree",
+            true,
+            {RequestKind::SectorErase, RequestKind::PageWrite, RequestKind::FlashModeIn}},
+        LastStagingCase{"ConfigRead", false, {RequestKind::ConfigRead}},
+        LastStagingCase{"ReadAndWrite", false, {RequestKind::ConfigRead, RequestKind::ConfigWrite}},
+        LastStagingCase{
+            "WriteAndRead", false, {RequestKind::ConfigWrite, RequestKind::ConfigRead}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExchangeScheduler, RequestsOfAnInactivePageWaitForIt) {
     Fixture f;
     f.state.flags.onStatusPage = 1;
-    f.state.flags.configWritePending = 1;
-    f.state.flags.erasePending = 1;
+    const auto write = f.raise(RequestKind::ConfigWrite);
+    const auto erase = f.raise(RequestKind::SectorErase);
     for (int pass = 0; pass < 7; ++pass) {
         const Bytes frame = f.pass();
-        EXPECT_TRUE(frame.empty() || CommandOf(frame) == link::CMD_STATUS);
+        EXPECT_TRUE(frame.empty() || CommandOf(frame) == protocol::CMD_STATUS);
     }
-    EXPECT_EQ(f.state.flags.configWritePending, 1);
-    EXPECT_EQ(f.state.flags.erasePending, 1);
+    EXPECT_TRUE(f.pending(write).raised);
+    EXPECT_TRUE(f.pending(erase).raised);
     f.state.flags.onStatusPage = 0;
     f.state.flags.onConfigPage = 1;
-    EXPECT_EQ(CommandOf(f.pass()), link::CMD_CONFIG_WRITE);
-    EXPECT_EQ(f.state.flags.erasePending, 1);
+    EXPECT_EQ(CommandOf(f.pass()), protocol::CMD_CONFIG_WRITE);
+    EXPECT_TRUE(f.pending(write).due);
+    EXPECT_TRUE(f.pending(erase).raised);
 }
 
 TEST(ExchangeScheduler, SectorEraseCarriesTheSectorAndPageWriteThePayload) {
     Fixture f;
     f.state.flags.onLoadPage = 1;
-    f.state.sectorNo = 14;
-    f.state.flags.erasePending = 1;
+    (void)f.raise(RequestKind::SectorErase, 14);
     EXPECT_EQ(f.pass(), (Bytes{0x77, 0x75, 0x69, 0x88, 0, 0, 14, 0x0A}));
 
+    protocol::PagePayload page{};
     for (std::size_t i = 0; i < protocol::kPagePayloadSize; ++i) {
-        f.state.pagePayload[i] = static_cast<std::uint8_t>(i);
+        page[i] = static_cast<std::uint8_t>(i);
     }
-    f.state.flags.pageWritePending = 1;
+    const DeviceRequest request = DeviceRequest::Page(page);
+    (void)f.raise(request.kind, request.argument, request.payload);
     const Bytes frame = f.pass();
     ASSERT_EQ(frame.size(), 268U);
-    EXPECT_TRUE(std::equal(f.state.pagePayload.begin(), f.state.pagePayload.end(),
-                           frame.begin() + link::kPayloadOffset));
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), frame.begin() + link::kPayloadOffset));
 }
 
 TEST(ExchangeScheduler, ConfigWriteSendsTheEditedRecordSealed) {
@@ -203,7 +201,9 @@ TEST(ExchangeScheduler, ConfigWriteSendsTheEditedRecordSealed) {
         f.state.configEdited[i] = static_cast<std::uint8_t>(0xA0 + i);
     }
     const ConfigRecord edited = f.state.configEdited;
-    f.state.flags.configWritePending = 1;
+    // Asked for with another record: the write carries the record edited at
+    // the moment it goes out.
+    (void)f.raise(RequestKind::ConfigWrite, 0, Bytes(kConfigRecordSize, 0x11));
     const Bytes frame = f.pass();
     ASSERT_EQ(frame.size(), 82U);
     const Bytes payload(frame.begin() + 8, frame.begin() + 80);
@@ -220,35 +220,39 @@ TEST(ExchangeScheduler, ConfigWriteSendsTheEditedRecordSealed) {
 struct ReplyCase {
     const char* name;
     std::uint8_t command;
-    std::uint8_t ExchangeFlags::*raised;  // nullptr when none
-    bool counted;
-    // Up while the request this reply answers has gone out and waits.
-    std::uint8_t ExchangeFlags::*due = nullptr;
+    // The request that went out and waits for this reply, if any.
+    std::optional<RequestKind> due;
+    bool counted;  // in the I/O count
+    bool dropped;  // counted as a reply no request expected
 };
 
 class DispatcherReplies : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(DispatcherReplies, RaiseTheirFlagAndCount) {
+TEST_P(DispatcherReplies, AnswerTheirDueRequestOrAreDropped) {
     Fixture f;
     f.state.ioCount = 41;
     const auto& c = GetParam();
-    if (c.due != nullptr) {
-        f.state.flags.*c.due = 1;
+    f.state.flags.onLoadPage = 1;
+    f.state.flags.onConfigPage = 1;
+    std::optional<std::uint64_t> id;
+    if (c.due) {
+        id = f.raise(*c.due);
+        ASSERT_FALSE(f.pass().empty());
     }
-    f.reply(c.command, c.command == link::CMD_STATUS        ? Bytes(186, 1)
-                       : c.command == link::CMD_CONFIG_READ ? Bytes(72, 2)
-                                                            : Bytes{});
-    if (c.raised != nullptr) {
-        EXPECT_EQ(f.state.flags.*c.raised, 1);
-    } else {
-        EXPECT_EQ(f.state.flags.eraseAcked + f.state.flags.pageWriteAcked +
-                      f.state.flags.flashModeAcked + f.state.flags.configReadDone +
-                      f.state.flags.configWriteAcked,
-                  0);
+    // Raised and not yet sent: a reply is never its answer.
+    const auto waiting = f.raise(RequestKind::ConfigWrite);
+    const Bytes payload = c.command == protocol::CMD_STATUS        ? Bytes(186, 1)
+                          : c.command == protocol::CMD_CONFIG_READ ? Bytes(72, 2)
+                                                                   : Bytes{};
+    f.reply(c.command, payload);
+    if (id) {
+        const PendingRequest& answered = f.pending(*id);
+        ASSERT_TRUE(answered.reply.has_value());
+        EXPECT_EQ(*answered.reply, payload);
+        EXPECT_FALSE(answered.due) << "a reply answers its request once";
     }
-    if (c.due != nullptr) {
-        EXPECT_EQ(f.state.flags.*c.due, 0) << "a reply answers its request once";
-    }
+    EXPECT_FALSE(f.pending(waiting).reply.has_value());
+    EXPECT_EQ(f.state.droppedReplies, c.dropped ? 1U : 0U);
     EXPECT_EQ(f.state.ioCount, c.counted ? 42 : 41);
     EXPECT_EQ(f.window.panels[kIoCountPanel],
               c.counted ? " I/O count: 000042 " : " I/O count: 000041 ");
@@ -257,26 +261,39 @@ TEST_P(DispatcherReplies, RaiseTheirFlagAndCount) {
 INSTANTIATE_TEST_SUITE_P(
     Console, DispatcherReplies,
     ::testing::Values(
-        ReplyCase{"Status", link::CMD_STATUS, nullptr, true},
-        ReplyCase{"Zero", 0x00, nullptr, true},
-        ReplyCase{"Remote", link::CMD_REMOTE_MODE, &ExchangeFlags::remoteActive, true},
-        ReplyCase{"FlashMode", link::CMD_FLASH_MODE, &ExchangeFlags::flashModeAcked, false,
-                  &ExchangeFlags::flashModeDue},
-        ReplyCase{"Erase", link::CMD_SECTOR_ERASE, &ExchangeFlags::eraseAcked, true,
-                  &ExchangeFlags::eraseDue},
-        ReplyCase{"PageWrite", link::CMD_PAGE_WRITE, &ExchangeFlags::pageWriteAcked, true,
-                  &ExchangeFlags::pageWriteDue},
-        ReplyCase{"ConfigRead", link::CMD_CONFIG_READ, &ExchangeFlags::configReadDone, true,
-                  &ExchangeFlags::configReadDue},
-        ReplyCase{"ConfigWrite", link::CMD_CONFIG_WRITE, &ExchangeFlags::configWriteAcked, true,
-                  &ExchangeFlags::configWriteDue},
+        ReplyCase{"Status", protocol::CMD_STATUS, std::nullopt, true, false},
+        ReplyCase{"Zero", 0x00, std::nullopt, true, true},
+        ReplyCase{"Remote", protocol::CMD_REMOTE_MODE, std::nullopt, true, false},
+        ReplyCase{"FlashModeIn", protocol::CMD_FLASH_MODE, RequestKind::FlashModeIn, false, false},
+        ReplyCase{"FlashModeOut", protocol::CMD_FLASH_MODE, RequestKind::FlashModeOut, false,
+                  false},
+        ReplyCase{"Erase", protocol::CMD_SECTOR_ERASE, RequestKind::SectorErase, true, false},
+        ReplyCase{"PageWrite", protocol::CMD_PAGE_WRITE, RequestKind::PageWrite, true, false},
+        ReplyCase{"ConfigRead", protocol::CMD_CONFIG_READ, RequestKind::ConfigRead, true, false},
+        ReplyCase{"ConfigWrite", protocol::CMD_CONFIG_WRITE, RequestKind::ConfigWrite, true, false},
         // A reply with no request of its kind out on the line (one that came
-        // after its wait gave up) is counted and acknowledges nothing.
-        ReplyCase{"LateErase", link::CMD_SECTOR_ERASE, nullptr, true},
-        ReplyCase{"LatePage", link::CMD_PAGE_WRITE, nullptr, true},
-        ReplyCase{"LateFlashMode", link::CMD_FLASH_MODE, nullptr, false},
-        ReplyCase{"Unknown", 0x41, nullptr, false}),
+        // after its wait gave up) is counted and dropped, and acknowledges
+        // nothing.
+        ReplyCase{"LateErase", protocol::CMD_SECTOR_ERASE, std::nullopt, true, true},
+        ReplyCase{"LatePage", protocol::CMD_PAGE_WRITE, std::nullopt, true, true},
+        ReplyCase{"LateFlashMode", protocol::CMD_FLASH_MODE, std::nullopt, false, true},
+        ReplyCase{"LateConfigWrite", protocol::CMD_CONFIG_WRITE, std::nullopt, true, true},
+        ReplyCase{"Unknown", 0x41, std::nullopt, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reply of one request's command never answers a request of another
+// command, even while that one is due.
+TEST(ReplyDispatcher, AReplyAnswersOnlyItsOwnCommand) {
+    Fixture f;
+    f.state.flags.onLoadPage = 1;
+    const auto erase = f.raise(RequestKind::SectorErase, 2);
+    ASSERT_EQ(CommandOf(f.pass()), protocol::CMD_SECTOR_ERASE);
+    f.reply(protocol::CMD_PAGE_WRITE);
+    f.reply(protocol::CMD_FLASH_MODE);
+    EXPECT_FALSE(f.pending(erase).reply.has_value());
+    EXPECT_TRUE(f.pending(erase).due);
+    EXPECT_EQ(f.state.droppedReplies, 2U);
+}
 
 TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     Fixture f;
@@ -284,18 +301,20 @@ TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     for (std::size_t i = 0; i < status.size(); ++i) {
         status[i] = static_cast<std::uint8_t>(i);
     }
-    f.reply(link::CMD_STATUS, status);
+    f.reply(protocol::CMD_STATUS, status);
     EXPECT_TRUE(std::equal(status.begin(), status.end(), f.state.statusBlock.begin()));
     EXPECT_EQ(f.window.refreshes, 1);
 
     // Short replies: counted, never stored or shown.
-    f.reply(link::CMD_STATUS, Bytes(100, 0xEE));
+    f.reply(protocol::CMD_STATUS, Bytes(100, 0xEE));
     EXPECT_TRUE(std::equal(status.begin(), status.end(), f.state.statusBlock.begin()));
     EXPECT_EQ(f.window.refreshes, 1);
-    f.state.flags.configReadDue = 1;  // the read went out
-    f.reply(link::CMD_CONFIG_READ, Bytes(71, 0xEE));
-    EXPECT_EQ(f.state.flags.configReadDone, 0);
-    EXPECT_EQ(f.state.configIncoming, ConfigRecord{});
+    f.state.flags.onConfigPage = 1;
+    const auto read = f.raise(RequestKind::ConfigRead);
+    ASSERT_EQ(CommandOf(f.pass()), protocol::CMD_CONFIG_READ);  // the read went out
+    f.reply(protocol::CMD_CONFIG_READ, Bytes(71, 0xEE));
+    EXPECT_FALSE(f.pending(read).reply.has_value());
+    EXPECT_TRUE(f.pending(read).due);
     EXPECT_EQ(f.state.ioCount, 3);
 
     Bytes record(72);
@@ -303,15 +322,15 @@ TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     record[71] = 0x99;
     // Damaged on the line: one byte changed after the checksum was made.
     link::TxStaging damaged;
-    ASSERT_TRUE(link::SendCommand(damaged, link::CMD_CONFIG_READ, 0, record.data(), 72));
+    ASSERT_TRUE(link::SendCommand(damaged, protocol::CMD_CONFIG_READ, 0, record.data(), 72));
     damaged.txFrame[link::kPayloadOffset + 5] ^= 0x5A;
     f.exchange.ReplyDispatcher({damaged.txFrame.data(), damaged.txLength});
-    EXPECT_EQ(f.state.flags.configReadDone, 0);
-    EXPECT_EQ(f.state.configIncoming, ConfigRecord{});
+    EXPECT_FALSE(f.pending(read).reply.has_value());
+    EXPECT_TRUE(f.pending(read).due);
 
-    f.reply(link::CMD_CONFIG_READ, record);
-    EXPECT_EQ(f.state.flags.configReadDone, 1);
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), f.state.configIncoming.begin()));
+    f.reply(protocol::CMD_CONFIG_READ, record);
+    ASSERT_TRUE(f.pending(read).reply.has_value());
+    EXPECT_EQ(*f.pending(read).reply, record);
 }
 
 TEST(IoCountText, SixDigitsAtLeast) {

@@ -10,6 +10,7 @@
 #include "device_wait.h"
 #include "frame_log.h"
 #include "link_frame.h"
+#include "request_table.h"
 
 namespace talveno::console {
 namespace {
@@ -32,12 +33,12 @@ Bytes Reply(std::uint8_t command, Bytes payload = {}) {
 TEST(FrameLog, ARequestAndItsReply) {
     FrameLog log;
     log.clear(1000ms);
-    log.sent(1000ms, Request(link::CMD_SECTOR_ERASE, 3));
-    log.received(1312ms, Reply(link::CMD_SECTOR_ERASE));
+    log.sent(1000ms, Request(protocol::CMD_SECTOR_ERASE, 3));
+    log.received(1312ms, Reply(protocol::CMD_SECTOR_ERASE));
     ASSERT_EQ(log.frames().size(), 2U);
     const LoggedFrame& out = log.frames()[0];
     EXPECT_EQ(out.direction, FrameDirection::Out);
-    EXPECT_EQ(out.command, link::CMD_SECTOR_ERASE);
+    EXPECT_EQ(out.command, protocol::CMD_SECTOR_ERASE);
     EXPECT_EQ(out.argument, 3);
     EXPECT_EQ(out.size, link::kHeaderSize);
     EXPECT_FALSE(out.sinceRequest);
@@ -56,9 +57,9 @@ TEST(FrameLog, ARequestAndItsReply) {
 
 TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {
     FrameLog log;
-    Bytes reply = Reply(link::CMD_STATUS, Bytes(186, 5));
+    Bytes reply = Reply(protocol::CMD_STATUS, Bytes(186, 5));
     reply.back() ^= 0xFF;
-    log.sent(0ms, Request(link::CMD_STATUS, 0, Bytes(10, 0)));
+    log.sent(0ms, Request(protocol::CMD_STATUS, 0, Bytes(10, 0)));
     log.received(20ms, reply);
     EXPECT_EQ(log.counts(), (FrameCounts{1, 0, 1, 0}));
     EXPECT_FALSE(log.frames().newest().checksumOk);
@@ -67,9 +68,9 @@ TEST(FrameLog, ABadChecksumIsCountedAndAnswersNothing) {
               "77 75 69 20 BC 00 00 0A 05 05 05 05 05 05 05 05 ...");
     EXPECT_TRUE(LogLine(log.frames().newest(), log.start()).ends_with("  ошибка CRC"));
     // Its request stays open and is counted once its wait has passed.
-    log.tick(ReplyBound(link::CMD_STATUS));
+    log.tick(ReplyBound(protocol::CMD_STATUS));
     EXPECT_EQ(log.counts().unanswered, 0U);
-    log.tick(ReplyBound(link::CMD_STATUS) + 1ms);
+    log.tick(ReplyBound(protocol::CMD_STATUS) + 1ms);
     EXPECT_EQ(log.counts().unanswered, 1U);
 }
 
@@ -77,26 +78,26 @@ TEST(FrameLog, ARequestWithoutAReply) {
     FrameLog log;
     // A flash-mode request is judged by one try: the console sends the next
     // try after it, and the reply to the first may still come.
-    log.sent(0ms, Request(link::CMD_FLASH_MODE));
+    log.sent(0ms, Request(protocol::CMD_FLASH_MODE));
     log.tick(kFlashModeInWait.tryTime);
     EXPECT_EQ(log.counts().unanswered, 0U);
     log.tick(kFlashModeInWait.tryTime + 1ms);
     EXPECT_EQ(log.counts().unanswered, 1U);
-    log.sent(kFlashModeInWait.tryTime + 5ms, Request(link::CMD_FLASH_MODE));
-    log.received(kFlashModeInWait.tryTime + 65ms, Reply(link::CMD_FLASH_MODE));
+    log.sent(kFlashModeInWait.tryTime + 5ms, Request(protocol::CMD_FLASH_MODE));
+    log.received(kFlashModeInWait.tryTime + 65ms, Reply(protocol::CMD_FLASH_MODE));
     EXPECT_EQ(log.frames().newest().sinceRequest, 60ms);
     log.tick(10s);
     EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 0, 1}));
 
     // Another command's request does not close it; its wait does.
-    log.sent(20s, Request(link::CMD_PAGE_WRITE, 0, Bytes(258, 0)));
-    log.sent(20s + 50ms, Request(link::CMD_STATUS, 0, Bytes(10, 0)));
-    log.received(20s + 60ms, Reply(link::CMD_STATUS, Bytes(186, 0)));
+    log.sent(20s, Request(protocol::CMD_PAGE_WRITE, 0, Bytes(258, 0)));
+    log.sent(20s + 50ms, Request(protocol::CMD_STATUS, 0, Bytes(10, 0)));
+    log.received(20s + 60ms, Reply(protocol::CMD_STATUS, Bytes(186, 0)));
     EXPECT_EQ(log.counts().unanswered, 1U);
     log.tick(20s + kPageWriteWait.bound() + 1ms);
     EXPECT_EQ(log.counts().unanswered, 2U);
     // A late reply is a reply, without a time since its request.
-    log.received(22s, Reply(link::CMD_PAGE_WRITE));
+    log.received(22s, Reply(protocol::CMD_PAGE_WRITE));
     EXPECT_FALSE(log.frames().newest().sinceRequest);
     EXPECT_EQ(log.counts(), (FrameCounts{4, 3, 0, 2}));
 }
@@ -106,8 +107,8 @@ TEST(FrameLog, ARequestWithoutAReply) {
 // one, and the times shown are the true ones.
 TEST(FrameLog, ASlowDevicesRepliesPairWithTheirOwnRequests) {
     FrameLog log;
-    const Bytes status = Request(link::CMD_STATUS, 0, Bytes(10, 0));
-    const Bytes reply = Reply(link::CMD_STATUS, Bytes(186, 0));
+    const Bytes status = Request(protocol::CMD_STATUS, 0, Bytes(10, 0));
+    const Bytes reply = Reply(protocol::CMD_STATUS, Bytes(186, 0));
     const LogMillis delays[] = {1470ms, 50ms, 900ms, 1300ms, 200ms, 700ms};
     const LogMillis period = 300ms;
     std::vector<std::pair<LogMillis, bool>> events;  // (time, is a reply)
@@ -141,8 +142,8 @@ TEST(FrameLog, ASlowDevicesRepliesPairWithTheirOwnRequests) {
     // Past its wait a request is without a reply, and the reply that comes
     // after is not taken for the next request's.
     log.sent(200s, status);
-    log.sent(200s + ReplyBound(link::CMD_STATUS) - 100ms, status);
-    log.received(200s + ReplyBound(link::CMD_STATUS) + 50ms, reply);
+    log.sent(200s + ReplyBound(protocol::CMD_STATUS) - 100ms, status);
+    log.received(200s + ReplyBound(protocol::CMD_STATUS) + 50ms, reply);
     EXPECT_EQ(log.counts().unanswered, 1U);
     EXPECT_EQ(log.frames().newest().sinceRequest, 150ms);
 }
@@ -151,23 +152,23 @@ TEST(FrameLog, ASlowDevicesRepliesPairWithTheirOwnRequests) {
 // next request, and the damaged one's request is counted once its wait passed.
 TEST(FrameLog, ADamagedReplyIsPassedOverByTheNextOne) {
     FrameLog log;
-    const Bytes status = Request(link::CMD_STATUS, 0, Bytes(10, 0));
-    Bytes damaged = Reply(link::CMD_STATUS, Bytes(186, 1));
+    const Bytes status = Request(protocol::CMD_STATUS, 0, Bytes(10, 0));
+    Bytes damaged = Reply(protocol::CMD_STATUS, Bytes(186, 1));
     damaged.back() ^= 0x55;
     log.sent(0ms, status);
     log.sent(300ms, status);
     log.received(400ms, damaged);
-    log.received(500ms, Reply(link::CMD_STATUS, Bytes(186, 1)));
+    log.received(500ms, Reply(protocol::CMD_STATUS, Bytes(186, 1)));
     EXPECT_EQ(log.frames().newest().sinceRequest, 200ms);
-    log.tick(ReplyBound(link::CMD_STATUS));
+    log.tick(ReplyBound(protocol::CMD_STATUS));
     EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 1, 0}));
-    log.tick(ReplyBound(link::CMD_STATUS) + 1ms);
+    log.tick(ReplyBound(protocol::CMD_STATUS) + 1ms);
     EXPECT_EQ(log.counts(), (FrameCounts{2, 1, 1, 1}));
 }
 
 TEST(FrameLog, BoundedAndCleared) {
     FrameLog log;
-    const Bytes status = Request(link::CMD_STATUS, 0, Bytes(10, 0));
+    const Bytes status = Request(protocol::CMD_STATUS, 0, Bytes(10, 0));
     for (std::size_t i = 0; i < kFrameLogCap + 5; ++i) {
         log.sent(LogMillis(static_cast<long long>(i)), status);
     }
@@ -194,10 +195,10 @@ TEST(FrameLog, RussianNamesForEveryCommandAndCodesOtherwise) {
     for (int code = 0; code < 256; ++code) {
         const auto command = static_cast<std::uint8_t>(code);
         const std::string text = CommandText(command);
-        if (link::CommandName(command).empty()) {
+        if (protocol::CommandName(command).empty()) {
             EXPECT_EQ(text.substr(0, 2), "0x") << code;
         } else {
-            EXPECT_NE(text, link::CommandName(command));
+            EXPECT_NE(text, protocol::CommandName(command));
             EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) {
                 return (c & 0x80) != 0;
             })) << text;

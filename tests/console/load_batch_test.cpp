@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "load_batch.h"
+#include "request_table.h"
 #include "scratch_folder.h"
 #include "virtual_link.h"
 #include "wav_files.h"
@@ -44,7 +45,9 @@ struct Progress final : LoadProgress {
     void hide() override { visible = false; }
     void setFile(const std::string& text) override { file = text; }
     void setSector(const std::string&) override {}
-    void setPage(const std::string& text) override { pages.push_back(text); }
+    void setPages(std::optional<int> acknowledged) override {
+        pages.push_back(acknowledged ? std::to_string(*acknowledged) : "");
+    }
     void setBytes(const std::string& text) override { bytes.push_back(text); }
     void setBar(int value) override { bar = value; }
     bool stopRequested() const override { return stopWhen && stopWhen(); }
@@ -77,9 +80,9 @@ private:
 VirtualLink::Settings RealisticTiming() {
     VirtualLink::Settings settings;
     settings.replyDelay = [](std::uint8_t command, int) {
-        return command == link::CMD_FLASH_MODE   ? Micros(60'000)
-               : command == link::CMD_PAGE_WRITE ? Micros(3'000)
-                                                 : Micros(0);
+        return command == protocol::CMD_FLASH_MODE   ? Micros(60'000)
+               : command == protocol::CMD_PAGE_WRITE ? Micros(3'000)
+                                                     : Micros(0);
     };
     return settings;
 }
@@ -91,7 +94,7 @@ struct Batch : DeviceRequester {
         : link(exchange, device, std::move(settings)) {
         state.flags.onLoadPage = 1;
     }
-    RequestResult request(const DeviceRequest& request) override {
+    Reply request(const DeviceRequest& request) override {
         return RunRequest(state, request, link, &sends);
     }
     int lastRequestSends() const override { return sends; }
@@ -152,11 +155,12 @@ TEST(LoadBatch, EveryTickedRowLandsWithOneFlashModeInAndOut) {
             order.push_back(r.command);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                                link::CMD_PAGE_WRITE, link::CMD_SECTOR_ERASE,
-                                                link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
-    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
-    EXPECT_EQ(b.link.received(link::CMD_PAGE_WRITE).size(), 512U);
+    EXPECT_EQ(order,
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
+    EXPECT_EQ(b.link.received(protocol::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_EQ(b.link.received(protocol::CMD_PAGE_WRITE).size(), 512U);
     EXPECT_FALSE(b.device.flashMode());
     EXPECT_FALSE(b.progress.visible);
 }
@@ -168,7 +172,7 @@ TEST(LoadBatch, OneExchangeCycleAPage) {
     Batch b;
     b.tick(3, b.wav("msg.wav", testing_support::Ramp(4000)));
     b.run();
-    const auto pages = b.link.received(link::CMD_PAGE_WRITE);
+    const auto pages = b.link.received(protocol::CMD_PAGE_WRITE);
     ASSERT_EQ(pages.size(), 256U);
     const Micros cycle = Micros(50'000) + Micros(268LL * 10 * 1'000'000 / 57600);
     for (std::size_t p = 1; p < pages.size(); ++p) {
@@ -214,7 +218,7 @@ TEST(LoadBatch, BytesLoadedRunsOverTheBatch) {
 TEST(LoadBatch, ALostPageReplyFailsItsRowOnly) {
     VirtualLink::Settings lossy = RealisticTiming();
     lossy.dropReply = [](std::uint8_t command, int nth) {
-        return command == link::CMD_PAGE_WRITE && nth == 3;
+        return command == protocol::CMD_PAGE_WRITE && nth == 3;
     };
     Batch b(lossy);
     b.tick(5, b.wav("a.wav", Bytes(100, 1)));
@@ -229,7 +233,7 @@ TEST(LoadBatch, ALostPageReplyFailsItsRowOnly) {
     EXPECT_TRUE(b.rows.results.at(6));
     EXPECT_FALSE(b.rows.results.at(7));
     EXPECT_EQ(b.batch.bytesLoaded(), 2 * 256 + 65536);
-    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), 2U);
+    EXPECT_EQ(b.link.received(protocol::CMD_SECTOR_ERASE).size(), 2U);
     EXPECT_FALSE(b.device.flashMode());
 }
 
@@ -262,12 +266,12 @@ TEST_P(LoadBatchStop, EndsAfterTheRequestUnderWay) {
     b.run();
 
     EXPECT_TRUE(b.boxes.shown.empty());
-    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), c.erases);
-    EXPECT_EQ(b.link.received(link::CMD_PAGE_WRITE).size(), c.pages);
+    EXPECT_EQ(b.link.received(protocol::CMD_SECTOR_ERASE).size(), c.erases);
+    EXPECT_EQ(b.link.received(protocol::CMD_PAGE_WRITE).size(), c.pages);
     const auto& wire = b.link.received();
     ASSERT_FALSE(wire.empty());
-    EXPECT_EQ(wire.back().command, link::CMD_FLASH_MODE);
-    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_EQ(wire.back().command, protocol::CMD_FLASH_MODE);
+    EXPECT_EQ(b.link.received(protocol::CMD_FLASH_MODE).size(), 2U);
     EXPECT_FALSE(b.device.flashMode());
     EXPECT_FALSE(b.progress.visible);
 
@@ -289,11 +293,11 @@ TEST_P(LoadBatchStop, EndsAfterTheRequestUnderWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, LoadBatchStop,
-    ::testing::Values(StopCase{"DuringFlashModeIn", link::CMD_FLASH_MODE, 1, 0, 0, -1},
-                      StopCase{"DuringTheErase", link::CMD_SECTOR_ERASE, 1, 1, 0, 0},
-                      StopCase{"DuringPages", link::CMD_PAGE_WRITE, 10, 1, 10, 0},
+    ::testing::Values(StopCase{"DuringFlashModeIn", protocol::CMD_FLASH_MODE, 1, 0, 0, -1},
+                      StopCase{"DuringTheErase", protocol::CMD_SECTOR_ERASE, 1, 1, 0, 0},
+                      StopCase{"DuringPages", protocol::CMD_PAGE_WRITE, 10, 1, 10, 0},
                       // The last page acknowledged: the row is whole.
-                      StopCase{"DuringTheLastPage", link::CMD_PAGE_WRITE, 256, 1, 256, 1}),
+                      StopCase{"DuringTheLastPage", protocol::CMD_PAGE_WRITE, 256, 1, 256, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Flash mode is one request that toggles: one that went out again (its reply
@@ -326,8 +330,8 @@ TEST_P(LoadBatchToggle, AFlashModeRequestSentTwiceLeavesTheModeUnknown) {
     b.tick(4, b.wav("a.wav", Bytes(100, 1)));
     b.run();
     EXPECT_TRUE(b.batch.modeUnknown());
-    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), c.flashModeRequests);
-    EXPECT_EQ(b.link.received(link::CMD_SECTOR_ERASE).size(), c.erases);
+    EXPECT_EQ(b.link.received(protocol::CMD_FLASH_MODE).size(), c.flashModeRequests);
+    EXPECT_EQ(b.link.received(protocol::CMD_SECTOR_ERASE).size(), c.erases);
     EXPECT_EQ(b.rows.results.count(4) == 1 && b.rows.results.at(4), c.rowLoaded);
     ASSERT_EQ(b.boxes.shown.size(), 1U);
     EXPECT_EQ(b.boxes.shown[0], std::string("ОШИБКА...|") + c.box + kFlashModeUnknownMessage);
@@ -340,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         // device is out again; nothing is erased or written.
         ToggleCase{"FlashModeInAnsweredLate",
                    [](std::uint8_t command, int) {
-                       return command == link::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
+                       return command == protocol::CMD_FLASH_MODE ? Micros(600'000) : Micros(0);
                    },
                    {},
                    2,
@@ -351,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"FlashModeOutReplyLost",
                    {},
                    [](std::uint8_t command, int nth) {
-                       return command == link::CMD_FLASH_MODE && nth == 2;
+                       return command == protocol::CMD_FLASH_MODE && nth == 2;
                    },
                    3,
                    1,
@@ -360,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Never answered: the device's silence and the unknown mode in one box.
         ToggleCase{"FlashModeInNeverAnswered",
                    {},
-                   [](std::uint8_t command, int) { return command == link::CMD_FLASH_MODE; },
+                   [](std::uint8_t command, int) { return command == protocol::CMD_FLASH_MODE; },
                    8,
                    0,
                    false,

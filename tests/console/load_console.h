@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device_port.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
@@ -39,7 +40,7 @@ struct LoadConsole {
         options.messageFolder = wavFolder();
         form = std::make_unique<TMainForm>(dialogs, options);
         if (lineTimed) {
-            form->klcom()->port().setLineTimed(57600);
+            form->klcom()->port().setLineTimed(link::kDeviceBaudRate);
         }
         form->show();
         pages = form->findChild<PageControl*>(QStringLiteral("PageControl"));

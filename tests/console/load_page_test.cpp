@@ -26,6 +26,7 @@
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "wav_files.h"
@@ -44,8 +45,8 @@ devsim::SimulatorOptions RealDeviceTiming(int randomMs = 0, std::uint32_t seed =
     devsim::SimulatorOptions options;
     options.pace = true;
     options.eraseTime = 300ms;
-    options.faults.commandDelay[link::CMD_FLASH_MODE] = 60ms;
-    options.faults.commandDelay[link::CMD_PAGE_WRITE] = 3ms;
+    options.faults.commandDelay[protocol::CMD_FLASH_MODE] = 60ms;
+    options.faults.commandDelay[protocol::CMD_PAGE_WRITE] = 3ms;
     options.faults.randomDelayMax = std::chrono::milliseconds(randomMs);
     options.faults.randomSeed = seed;
     return options;
@@ -232,9 +233,9 @@ TEST(LoadPage, LoadsAMessageByteForByte) {
     EXPECT_EQ(c.page->rows[2].stName->text(),
               QDir::toNativeSeparators(c.folder.filePath("ramp.wav")));
     const auto count = CountCommands(device);
-    EXPECT_EQ(count.at(link::CMD_FLASH_MODE), 2);
-    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
-    EXPECT_EQ(count.at(link::CMD_PAGE_WRITE), 256);
+    EXPECT_EQ(count.at(protocol::CMD_FLASH_MODE), 2);
+    EXPECT_EQ(count.at(protocol::CMD_SECTOR_ERASE), 1);
+    EXPECT_EQ(count.at(protocol::CMD_PAGE_WRITE), 256);
     EXPECT_FALSE(device.flashMode());
     EXPECT_FALSE(c.form->loadForm().isVisible());
     EXPECT_EQ(c.form->loadForm().lbFile->text(),
@@ -248,13 +249,14 @@ TEST(LoadPage, LoadsAMessageByteForByte) {
     for (const auto& r : device.requests()) {
         commands.push_back(r.command);
     }
-    EXPECT_EQ(commands, (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_FLASH_MODE}));
+    EXPECT_EQ(commands,
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_FLASH_MODE}));
 }
 
 TEST(LoadPage, NoAnswerToFlashModeTouchesNoRow) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
-    device.setFaults(devsim::DropReplies(link::CMD_FLASH_MODE, 0));
+    device.setFaults(devsim::DropReplies(protocol::CMD_FLASH_MODE, 0));
     LoadConsole c(device.portPath());
     c.choose(0, c.wav("a.wav", Bytes(64, 1)));
     c.page->rows[0].tick->setChecked(true);
@@ -274,14 +276,14 @@ TEST(LoadPage, NoAnswerToFlashModeTouchesNoRow) {
     EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clSilver);
     const auto count = CountCommands(device);
     EXPECT_EQ(count.size(), 1U);  // flash mode requests only, at most one per try
-    EXPECT_LE(count.at(link::CMD_FLASH_MODE), 8);
+    EXPECT_LE(count.at(protocol::CMD_FLASH_MODE), 8);
     EXPECT_FALSE(c.form->loadForm().isVisible());
 }
 
 TEST(LoadPage, APageWriteTimeOutFailsItsRowOnly) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
-    device.setFaults(devsim::DropReplies(link::CMD_PAGE_WRITE, 3));
+    device.setFaults(devsim::DropReplies(protocol::CMD_PAGE_WRITE, 3));
     LoadConsole c(device.portPath());
     const Bytes second = testing_support::Ramp(1000, 9);
     c.choose(0, c.wav("first.wav", Bytes(600, 1)));
@@ -384,12 +386,12 @@ TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
     EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clLime);
     EXPECT_EQ(device.sector(4), ExpectedSector(data));
     EXPECT_EQ(Commands(device),
-              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
     const auto count = CountCommands(device);
-    EXPECT_EQ(count.at(link::CMD_FLASH_MODE), 2);
-    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
-    EXPECT_EQ(count.at(link::CMD_PAGE_WRITE), 256);
+    EXPECT_EQ(count.at(protocol::CMD_FLASH_MODE), 2);
+    EXPECT_EQ(count.at(protocol::CMD_SECTOR_ERASE), 1);
+    EXPECT_EQ(count.at(protocol::CMD_PAGE_WRITE), 256);
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
 
@@ -431,9 +433,9 @@ TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
     EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clSilver);
     EXPECT_EQ(c.page->rows[6].fileMark->brushColor(), clLime);
     const auto count = CountCommands(device);
-    EXPECT_EQ(count.at(link::CMD_SECTOR_ERASE), 1);
-    EXPECT_LT(count.at(link::CMD_PAGE_WRITE), 256);
-    EXPECT_EQ(device.requests().back().command, link::CMD_FLASH_MODE);
+    EXPECT_EQ(count.at(protocol::CMD_SECTOR_ERASE), 1);
+    EXPECT_LT(count.at(protocol::CMD_PAGE_WRITE), 256);
+    EXPECT_EQ(device.requests().back().command, protocol::CMD_FLASH_MODE);
     EXPECT_FALSE(device.flashMode());
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(c.page->btLoad->isEnabled());
@@ -532,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Console, RefusalDuringALoad, ::testing::Values(true, fa
 TEST(LoadPage, ALoadDuringAnotherWaitSaysWhy) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
-    device.setFaults(devsim::DropReplies(link::CMD_CONFIG_READ, 0));
+    device.setFaults(devsim::DropReplies(protocol::CMD_CONFIG_READ, 0));
     LoadConsole c(device.portPath());
     c.choose(0, c.wav("a.wav", Bytes(64, 1)));
     c.page->rows[0].tick->setChecked(true);
@@ -552,7 +554,7 @@ TEST(LoadPage, ALoadDuringAnotherWaitSaysWhy) {
               QStringLiteral(" Идёт обмен с устройством. \n\n Дождитесь его окончания и "
                              "начните загрузку снова. \n"));
     EXPECT_EQ(c.dialogs.boxes[0].icon, BoxIcon::Warning);
-    EXPECT_EQ(CountCommands(device).count(link::CMD_FLASH_MODE), 0U);
+    EXPECT_EQ(CountCommands(device).count(protocol::CMD_FLASH_MODE), 0U);
     EXPECT_TRUE(c.page->rows[0].tick->isChecked());
 }
 
@@ -621,11 +623,11 @@ TEST(LoadPage, TwoRowsFromASlowDeviceOnALineTimedPort) {
     EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clLime);
     EXPECT_EQ(c.page->rows[1].resultMark->brushColor(), clLime);
     EXPECT_EQ(Commands(device),
-              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                         link::CMD_PAGE_WRITE, link::CMD_SECTOR_ERASE,
-                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
-    EXPECT_EQ(CountCommands(device).at(link::CMD_FLASH_MODE), 2);
-    EXPECT_EQ(CountCommands(device).at(link::CMD_PAGE_WRITE), 512);
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
+    EXPECT_EQ(CountCommands(device).at(protocol::CMD_FLASH_MODE), 2);
+    EXPECT_EQ(CountCommands(device).at(protocol::CMD_PAGE_WRITE), 512);
     EXPECT_FALSE(device.flashMode());
 }
 
@@ -653,9 +655,9 @@ TEST_P(VariedTiming, EveryPageLandsAndFlashModeGoesOutOnceEachWay) {
     EXPECT_EQ(device.sector(7), ExpectedSector(data));
     EXPECT_EQ(c.page->rows[7].resultMark->brushColor(), clLime);
     EXPECT_EQ(Commands(device),
-              (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                         link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
-    EXPECT_EQ(CountCommands(device).at(link::CMD_PAGE_WRITE), 256);
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
+    EXPECT_EQ(CountCommands(device).at(protocol::CMD_PAGE_WRITE), 256);
     EXPECT_FALSE(device.flashMode());
 }
 

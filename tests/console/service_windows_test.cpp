@@ -25,6 +25,7 @@
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "trend_plot.h"
@@ -187,8 +188,9 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
             sent.push_back(f.command);
         }
     }
-    EXPECT_EQ(sent, (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                               link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE}));
+    EXPECT_EQ(sent,
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
     const auto requests = device.requests();
     std::uint64_t answered = 0;
     for (const auto& r : requests) {
@@ -209,7 +211,7 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
 
     // The filter shows one command's frames; the saved text holds them.
     window->cbFilter->setCurrentIndex(
-        window->cbFilter->findData(static_cast<int>(link::CMD_SECTOR_ERASE)));
+        window->cbFilter->findData(static_cast<int>(protocol::CMD_SECTOR_ERASE)));
     ASSERT_EQ(window->shown().size(), 2U);
     EXPECT_EQ(window->shown()[1].direction, FrameDirection::In);
     EXPECT_TRUE(window->shown()[1].sinceRequest.has_value());
@@ -280,7 +282,7 @@ TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
     Console c(device.portPath(), kConfigTab);
     auto* window = c.openExchangeLog();
     devsim::Faults slow;
-    slow.commandDelay[link::CMD_STATUS] = 400ms;
+    slow.commandDelay[protocol::CMD_STATUS] = 400ms;
     device.setFaults(slow);
     PumpFor(200ms);
     device.clearRequests();
@@ -289,7 +291,7 @@ TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
     c.pages->setCurrentIndex(kStatusTab);
     PumpFor(2500ms);
     c.pages->setCurrentIndex(kConfigTab);
-    PumpFor(ReplyBound(link::CMD_STATUS) + 500ms);  // every wait has passed
+    PumpFor(ReplyBound(protocol::CMD_STATUS) + 500ms);  // every wait has passed
     window->refresh();
 
     std::uint64_t answered = 0;
@@ -307,7 +309,7 @@ TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
             ++replies;
             ASSERT_TRUE(f.sinceRequest.has_value());
             EXPECT_GE(*f.sinceRequest, 400ms);
-            EXPECT_LE(*f.sinceRequest, ReplyBound(link::CMD_STATUS));
+            EXPECT_LE(*f.sinceRequest, ReplyBound(protocol::CMD_STATUS));
         }
     }
     EXPECT_GT(replies, 4);
@@ -329,9 +331,9 @@ TEST(ExchangeLog, TheTableIsAViewOverTheRing) {
         }
         return bytes;
     };
-    const auto statusFrame = frame(link::CMD_STATUS, false);
-    const auto configFrame = frame(link::CMD_CONFIG_READ, false);
-    const auto damagedFrame = frame(link::CMD_STATUS, true);
+    const auto statusFrame = frame(protocol::CMD_STATUS, false);
+    const auto configFrame = frame(protocol::CMD_CONFIG_READ, false);
+    const auto damagedFrame = frame(protocol::CMD_STATUS, true);
     for (std::size_t i = 0; i < kFrameLogCap; ++i) {
         log.sent(LogMillis(static_cast<long long>(i)), i % 10 == 0 ? configFrame : statusFrame);
     }
@@ -354,10 +356,10 @@ TEST(ExchangeLog, TheTableIsAViewOverTheRing) {
     EXPECT_EQ(model.data(model.index(last, FrameLogModel::Direction), Qt::DisplayRole).toString(),
               QStringLiteral("<-"));
 
-    model.setFilter(link::CMD_CONFIG_READ);
+    model.setFilter(protocol::CMD_CONFIG_READ);
     ASSERT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap / 10) - 1);  // 0 ms dropped
     for (int row = 0; row < model.rowCount(); ++row) {
-        ASSERT_EQ(model.frame(row).command, link::CMD_CONFIG_READ);
+        ASSERT_EQ(model.frame(row).command, protocol::CMD_CONFIG_READ);
     }
     model.setFilter(FrameLogModel::kAllCommands);
     EXPECT_EQ(model.rowCount(), static_cast<int>(kFrameLogCap));

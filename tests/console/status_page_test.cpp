@@ -10,6 +10,7 @@
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "status_page.h"
@@ -38,7 +39,7 @@ struct Console {
     int statusRequests(const devsim::Simulator& device) const {
         int n = 0;
         for (const auto& r : device.requests()) {
-            n += r.command == link::CMD_STATUS ? 1 : 0;
+            n += r.command == protocol::CMD_STATUS ? 1 : 0;
         }
         return n;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "request_table.h"
 #include "virtual_link.h"
 
 namespace talveno::console {
@@ -48,8 +49,8 @@ struct StatusLink {
     // When the status request `nth` (from 1) was staged.
     Millis staged(std::size_t nth) const {
         const Micros lineTime(20LL * 10 * 1'000'000 / 57600);  // 20-byte request
-        return std::chrono::duration_cast<Millis>(link.received(link::CMD_STATUS).at(nth - 1).at -
-                                                  lineTime);
+        return std::chrono::duration_cast<Millis>(
+            link.received(protocol::CMD_STATUS).at(nth - 1).at - lineTime);
     }
 
     std::function<bool(int)> silent;
@@ -60,7 +61,7 @@ struct StatusLink {
     VirtualLink link{exchange, device, [this] {
                          VirtualLink::Settings settings;
                          settings.dropReply = [this](std::uint8_t command, int nth) {
-                             return command == link::CMD_STATUS && silent(nth);
+                             return command == protocol::CMD_STATUS && silent(nth);
                          };
                          return settings;
                      }()};
@@ -82,7 +83,7 @@ TEST_P(StatusSilence, StaleTwoSecondsAfterTheFirstUnansweredRequest) {
     StatusLink s([from](int nth) { return from > 0 && nth >= from; });
     s.link.serveFor(10s);
 
-    ASSERT_GT(s.link.received(link::CMD_STATUS).size(), 20U);  // requests kept going out
+    ASSERT_GT(s.link.received(protocol::CMD_STATUS).size(), 20U);  // requests kept going out
     if (from == 0) {
         EXPECT_TRUE(s.window.shown.empty());
         EXPECT_FALSE(s.exchange.statusStale());
@@ -125,7 +126,7 @@ TEST(StatusSilence, TheFirstReplyMakesItLiveAgain) {
 // unanswered request left behind does not count when the page comes back.
 TEST(StatusSilence, OnlyTimeSpentAskingCounts) {
     StatusLink s([](int nth) { return nth == 2; });
-    s.link.serveUntil([&] { return s.link.received(link::CMD_STATUS).size() == 2; },
+    s.link.serveUntil([&] { return s.link.received(protocol::CMD_STATUS).size() == 2; },
                       s.link.now() + 2s);
     s.state.flags.onStatusPage = 0;
     s.link.serveFor(5s);

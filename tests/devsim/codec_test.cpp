@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "flash_memory.h"
 #include "frames.h"
+#include "request_table.h"
 #include "status_report.h"
 #include "wav_export.h"
 
@@ -176,16 +177,17 @@ TEST(FaultCounts, SilenceAndHangUpCountRequests) {
 }
 
 TEST(Faults, CorruptionBreaksTheChecksumOrTheCommand) {
-    Bytes withPayload = testing::Request(link::CMD_STATUS, 0, Bytes(186, 0x11));
+    Bytes withPayload = testing::Request(protocol::CMD_STATUS, 0, Bytes(186, 0x11));
     CorruptReply(withPayload);
     const auto info = link::ParseFrame(withPayload);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->command, link::CMD_STATUS);
+    EXPECT_EQ(info->command, protocol::CMD_STATUS);
     EXPECT_FALSE(info->checksumOk);
 
-    Bytes headerOnly = testing::Request(link::CMD_PAGE_WRITE);
+    Bytes headerOnly = testing::Request(protocol::CMD_PAGE_WRITE);
     CorruptReply(headerOnly);
-    EXPECT_EQ(headerOnly[link::kCommandOffset], static_cast<std::uint8_t>(~link::CMD_PAGE_WRITE));
+    EXPECT_EQ(headerOnly[link::kCommandOffset],
+              static_cast<std::uint8_t>(~protocol::CMD_PAGE_WRITE));
     EXPECT_EQ(headerOnly[link::kStartOffset], 'w');
 }
 
@@ -198,7 +200,7 @@ TEST(Faults, NoiseNeverHoldsAFrameStart) {
 }
 
 TEST(Faults, SplitGivesPiecesThatMakeTheWhole) {
-    const Bytes frame = testing::Request(link::CMD_STATUS, 0, Bytes(186, 0x22));
+    const Bytes frame = testing::Request(protocol::CMD_STATUS, 0, Bytes(186, 0x22));
     for (const int pieces : {1, 3, 7, 500}) {
         const auto runs = SplitReply(frame, pieces);
         EXPECT_EQ(runs.size(), static_cast<std::size_t>(std::min<int>(pieces, 196)));

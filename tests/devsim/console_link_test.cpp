@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "klcom.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "simulator.h"
 #include "status_report.h"
 
@@ -91,15 +92,15 @@ protected:
 };
 
 TEST_F(ConsoleLink, EachCommandIsAnsweredAsTheDeviceDoes) {
-    const auto status = ask(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
-    EXPECT_EQ(CommandOf(status), link::CMD_STATUS);
+    const auto status = ask(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
+    EXPECT_EQ(CommandOf(status), protocol::CMD_STATUS);
     ASSERT_TRUE(status);
     EXPECT_EQ(PayloadOf(*status).size(), kStatusBlockSize);
     EXPECT_TRUE(link::ParseFrame(*status)->checksumOk);
 
-    const auto config = ask(link::CMD_CONFIG_READ);
+    const auto config = ask(protocol::CMD_CONFIG_READ);
     ASSERT_TRUE(config);
-    EXPECT_EQ(CommandOf(config), link::CMD_CONFIG_READ);
+    EXPECT_EQ(CommandOf(config), protocol::CMD_CONFIG_READ);
     const ConfigRecord defaults = DefaultConfigRecord();
     EXPECT_EQ(PayloadOf(*config), Bytes(defaults.begin(), defaults.end()));
 
@@ -108,19 +109,19 @@ TEST_F(ConsoleLink, EachCommandIsAnsweredAsTheDeviceDoes) {
     StoreRecordCrc(record);
     ConfigRecord damaged = record;
     damaged[kAdcThresholdOffset] = 1;  // the checksum no longer fits
-    EXPECT_FALSE(ask(link::CMD_CONFIG_WRITE, 0, Bytes(damaged.begin(), damaged.end())));
+    EXPECT_FALSE(ask(protocol::CMD_CONFIG_WRITE, 0, Bytes(damaged.begin(), damaged.end())));
     EXPECT_EQ(sim_.config(), defaults);
     EXPECT_EQ(sim_.requests().back().outcome, RequestOutcome::BadRecord);
-    const auto written = ask(link::CMD_CONFIG_WRITE, 0, Bytes(record.begin(), record.end()));
-    EXPECT_EQ(CommandOf(written), link::CMD_CONFIG_WRITE);
+    const auto written = ask(protocol::CMD_CONFIG_WRITE, 0, Bytes(record.begin(), record.end()));
+    EXPECT_EQ(CommandOf(written), protocol::CMD_CONFIG_WRITE);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->size(), link::kHeaderSize);
     EXPECT_EQ(sim_.config(), record);
 
     // Remote mode toggles; while on, the status request drives the inputs.
-    EXPECT_EQ(CommandOf(ask(link::CMD_REMOTE_MODE)), link::CMD_REMOTE_MODE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_REMOTE_MODE)), protocol::CMD_REMOTE_MODE);
     EXPECT_TRUE(sim_.remoteMode());
-    const auto driven = ask(link::CMD_STATUS, 0, SimulationBlock(0x80, 0x08, 201, 7));
+    const auto driven = ask(protocol::CMD_STATUS, 0, SimulationBlock(0x80, 0x08, 201, 7));
     ASSERT_TRUE(driven);
     const Bytes block = PayloadOf(*driven);
     ASSERT_EQ(block.size(), kStatusBlockSize);
@@ -130,7 +131,7 @@ TEST_F(ConsoleLink, EachCommandIsAnsweredAsTheDeviceDoes) {
     EXPECT_EQ(block[178], 201);
     EXPECT_EQ(block[179], 7);
     EXPECT_EQ(sim_.inputs().report.counters[0], 1);
-    EXPECT_EQ(CommandOf(ask(link::CMD_REMOTE_MODE)), link::CMD_REMOTE_MODE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_REMOTE_MODE)), protocol::CMD_REMOTE_MODE);
     EXPECT_FALSE(sim_.remoteMode());
 
     EXPECT_EQ(CommandOf(ask(0x42)), 0);
@@ -143,18 +144,18 @@ TEST_F(ConsoleLink, FlashModeGuardsEraseAndPageWritesWhichLandInTheirPage) {
     for (std::size_t i = 0; i < last.size(); ++i) {
         last[i] = static_cast<std::uint8_t>(i ^ 0xA5);
     }
-    EXPECT_FALSE(ask(link::CMD_SECTOR_ERASE, 14));
-    EXPECT_FALSE(ask(link::CMD_PAGE_WRITE, 0, PagePayload(first, 14, 0)));
+    EXPECT_FALSE(ask(protocol::CMD_SECTOR_ERASE, 14));
+    EXPECT_FALSE(ask(protocol::CMD_PAGE_WRITE, 0, PagePayload(first, 14, 0)));
     EXPECT_EQ(sim_.sector(14), Bytes(65536, 0xFF));
 
-    EXPECT_EQ(CommandOf(ask(link::CMD_FLASH_MODE)), link::CMD_FLASH_MODE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_FLASH_MODE)), protocol::CMD_FLASH_MODE);
     EXPECT_TRUE(sim_.flashMode());
-    EXPECT_EQ(CommandOf(ask(link::CMD_SECTOR_ERASE, 14)), link::CMD_SECTOR_ERASE);
-    EXPECT_EQ(CommandOf(ask(link::CMD_PAGE_WRITE, 0, PagePayload(first, 14, 0))),
-              link::CMD_PAGE_WRITE);
-    EXPECT_EQ(CommandOf(ask(link::CMD_PAGE_WRITE, 0, PagePayload(last, 14, 255))),
-              link::CMD_PAGE_WRITE);
-    EXPECT_EQ(CommandOf(ask(link::CMD_FLASH_MODE)), link::CMD_FLASH_MODE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_SECTOR_ERASE, 14)), protocol::CMD_SECTOR_ERASE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_PAGE_WRITE, 0, PagePayload(first, 14, 0))),
+              protocol::CMD_PAGE_WRITE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_PAGE_WRITE, 0, PagePayload(last, 14, 255))),
+              protocol::CMD_PAGE_WRITE);
+    EXPECT_EQ(CommandOf(ask(protocol::CMD_FLASH_MODE)), protocol::CMD_FLASH_MODE);
     EXPECT_FALSE(sim_.flashMode());
 
     const Bytes sector = sim_.sector(14);
@@ -175,7 +176,7 @@ constexpr auto kPieceGap = 40ms;
 
 SimulatorOptions NoisySplitRepliesAndNoFlashMode() {
     SimulatorOptions options;
-    options.faults = DropReplies(link::CMD_FLASH_MODE, 0);
+    options.faults = DropReplies(protocol::CMD_FLASH_MODE, 0);
     options.faults.noiseBytes = kNoiseBytes;
     options.faults.splitPieces = kPieces;
     options.faults.splitGap = kPieceGap;
@@ -195,7 +196,7 @@ TEST_F(ConsoleLinkThroughFaults, RepliesStillArriveWhole) {
     ASSERT_EQ(faults.splitGap, kPieceGap);
     for (int i = 0; i < 3; ++i) {
         const auto asked = std::chrono::steady_clock::now();
-        const auto status = ask(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
+        const auto status = ask(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
         ASSERT_TRUE(status);
         // The pieces came with their gaps between them: a whole reply cannot
         // be there sooner.
@@ -203,7 +204,7 @@ TEST_F(ConsoleLinkThroughFaults, RepliesStillArriveWhole) {
         EXPECT_TRUE(link::ParseFrame(*status)->checksumOk);
         EXPECT_EQ(PayloadOf(*status).size(), kStatusBlockSize);
     }
-    EXPECT_FALSE(ask(link::CMD_FLASH_MODE));
+    EXPECT_FALSE(ask(protocol::CMD_FLASH_MODE));
     EXPECT_EQ(sim_.requests().back().outcome, RequestOutcome::Dropped);
     EXPECT_TRUE(sim_.flashMode());  // the device acted; only its reply was lost
 }

@@ -11,6 +11,7 @@
 #include "frame_assembler.h"
 #include "frames.h"
 #include "input_bank.h"
+#include "request_table.h"
 #include "status_report.h"
 
 namespace talveno::devsim {
@@ -28,7 +29,7 @@ Bytes ReplyTo(Device& device, const Bytes& request) {
 }
 
 void EnterFlashMode(Device& device) {
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_FLASH_MODE)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_FLASH_MODE)).empty());
     ASSERT_TRUE(device.flashMode());
 }
 
@@ -97,46 +98,46 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, DeviceCommand,
     ::testing::Values(
         CommandCase{"StatusGivesStatusBlock", false,
-                    Request(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0)), true,
+                    Request(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0)), true,
                     RequestOutcome::Answered, kStatusBlockSize},
-        CommandCase{"StatusWithoutBlock", false, Request(link::CMD_STATUS), true,
+        CommandCase{"StatusWithoutBlock", false, Request(protocol::CMD_STATUS), true,
                     RequestOutcome::Answered, kStatusBlockSize},
-        CommandCase{"ConfigReadGivesRecord", false, Request(link::CMD_CONFIG_READ), true,
+        CommandCase{"ConfigReadGivesRecord", false, Request(protocol::CMD_CONFIG_READ), true,
                     RequestOutcome::Answered, kConfigRecordSize},
-        CommandCase{"ConfigWrite", false, Request(link::CMD_CONFIG_WRITE, 0, kGoodRecord), true,
+        CommandCase{"ConfigWrite", false, Request(protocol::CMD_CONFIG_WRITE, 0, kGoodRecord), true,
                     RequestOutcome::Answered, 0},
         CommandCase{"ConfigWriteBadRecordCrc", false,
-                    Request(link::CMD_CONFIG_WRITE, 0, kBadRecord), false,
+                    Request(protocol::CMD_CONFIG_WRITE, 0, kBadRecord), false,
                     RequestOutcome::BadRecord, 0},
         CommandCase{"ConfigWriteShortRecord", false,
-                    Request(link::CMD_CONFIG_WRITE, 0, kShortRecord), false,
+                    Request(protocol::CMD_CONFIG_WRITE, 0, kShortRecord), false,
                     RequestOutcome::BadRecord, 0},
-        CommandCase{"FlashMode", false, Request(link::CMD_FLASH_MODE), true,
+        CommandCase{"FlashMode", false, Request(protocol::CMD_FLASH_MODE), true,
                     RequestOutcome::Answered, 0},
-        CommandCase{"RemoteMode", false, Request(link::CMD_REMOTE_MODE), true,
+        CommandCase{"RemoteMode", false, Request(protocol::CMD_REMOTE_MODE), true,
                     RequestOutcome::Answered, 0},
-        CommandCase{"EraseInFlashMode", true, Request(link::CMD_SECTOR_ERASE, 14), true,
+        CommandCase{"EraseInFlashMode", true, Request(protocol::CMD_SECTOR_ERASE, 14), true,
                     RequestOutcome::Answered, 0},
-        CommandCase{"EraseOutsideFlashMode", false, Request(link::CMD_SECTOR_ERASE, 3), false,
+        CommandCase{"EraseOutsideFlashMode", false, Request(protocol::CMD_SECTOR_ERASE, 3), false,
                     RequestOutcome::NotInFlashMode, 0},
-        CommandCase{"EraseOfNoSector", true, Request(link::CMD_SECTOR_ERASE, 15), false,
+        CommandCase{"EraseOfNoSector", true, Request(protocol::CMD_SECTOR_ERASE, 15), false,
                     RequestOutcome::BadPayload, 0},
         CommandCase{"PageWriteInFlashMode", true,
-                    Request(link::CMD_PAGE_WRITE, 0, PagePayload(kPage, 14, 255)), true,
+                    Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(kPage, 14, 255)), true,
                     RequestOutcome::Answered, 0},
         CommandCase{"PageWriteOutsideFlashMode", false,
-                    Request(link::CMD_PAGE_WRITE, 0, PagePayload(kPage, 0, 0)), false,
+                    Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(kPage, 0, 0)), false,
                     RequestOutcome::NotInFlashMode, 0},
         CommandCase{"PageWriteToNoSector", true,
-                    Request(link::CMD_PAGE_WRITE, 0, PagePayload(kPage, 15, 0)), false,
+                    Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(kPage, 15, 0)), false,
                     RequestOutcome::BadPayload, 0},
-        CommandCase{"PageWriteShortPayload", true, Request(link::CMD_PAGE_WRITE, 0, kPage), false,
-                    RequestOutcome::BadPayload, 0},
+        CommandCase{"PageWriteShortPayload", true, Request(protocol::CMD_PAGE_WRITE, 0, kPage),
+                    false, RequestOutcome::BadPayload, 0},
         CommandCase{"UnknownCommand", false, Request(0x42), false, RequestOutcome::UnknownCommand,
                     0},
         CommandCase{"CommandZero", false, Request(0x00), false, RequestOutcome::UnknownCommand, 0},
         CommandCase{"WrongFrameChecksum", false,
-                    WithBadChecksum(Request(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0))),
+                    WithBadChecksum(Request(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0))),
                     false, RequestOutcome::BadChecksum, 0},
         CommandCase{"LengthFieldOne", false, Bytes{'w', 'u', 'i', 0x20, 1, 0, 0, 0x0A, 0}, false,
                     RequestOutcome::BadChecksum, 0}),
@@ -149,12 +150,12 @@ TEST(Device, FlashAndRemoteModeToggleOnEachRequest) {
     EXPECT_FALSE(device.flashMode());
     EXPECT_FALSE(device.remoteMode());
     for (const bool expected : {true, false, true}) {
-        EXPECT_FALSE(ReplyTo(device, Request(link::CMD_FLASH_MODE)).empty());
+        EXPECT_FALSE(ReplyTo(device, Request(protocol::CMD_FLASH_MODE)).empty());
         EXPECT_EQ(device.flashMode(), expected);
         EXPECT_FALSE(device.remoteMode());
     }
     for (const bool expected : {true, false}) {
-        EXPECT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
+        EXPECT_FALSE(ReplyTo(device, Request(protocol::CMD_REMOTE_MODE)).empty());
         EXPECT_EQ(device.remoteMode(), expected);
         EXPECT_TRUE(device.flashMode());
     }
@@ -165,13 +166,13 @@ TEST(Device, FlashAndRemoteModeToggleOnEachRequest) {
 TEST(Device, PageWriteLandsInItsSectorAndPage) {
     Device device;
     EnterFlashMode(device);
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_SECTOR_ERASE, 9)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_SECTOR_ERASE, 9)).empty());
     Bytes image(256);
     for (std::size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<std::uint8_t>(i);
     }
     ASSERT_FALSE(
-        ReplyTo(device, Request(link::CMD_PAGE_WRITE, 0, PagePayload(image, 9, 200))).empty());
+        ReplyTo(device, Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(image, 9, 200))).empty());
 
     const auto sector = device.flash().sector(9);
     ASSERT_EQ(sector.size(), kSectorSize);
@@ -195,18 +196,18 @@ TEST(Device, PageWriteWithoutEraseOnlyClearsBits) {
     Device device;
     EnterFlashMode(device);
     ASSERT_FALSE(
-        ReplyTo(device, Request(link::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0xF0), 2, 0)))
+        ReplyTo(device, Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0xF0), 2, 0)))
             .empty());
     ASSERT_FALSE(
-        ReplyTo(device, Request(link::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0x3C), 2, 0)))
+        ReplyTo(device, Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0x3C), 2, 0)))
             .empty());
     EXPECT_EQ(device.flash().sector(2)[0], 0x30);
     EXPECT_EQ(device.flash().sector(2)[255], 0x30);
 
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_SECTOR_ERASE, 2)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_SECTOR_ERASE, 2)).empty());
     EXPECT_EQ(device.flash().sector(2)[0], 0xFF);
     ASSERT_FALSE(
-        ReplyTo(device, Request(link::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0x3C), 2, 0)))
+        ReplyTo(device, Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(Bytes(256, 0x3C), 2, 0)))
             .empty());
     EXPECT_EQ(device.flash().sector(2)[0], 0x3C);
 }
@@ -216,10 +217,11 @@ TEST(Device, WorkingTimesOfEraseAndPageProgram) {
     timing.sectorErase = 450ms;
     Device device(timing);
     EnterFlashMode(device);
-    EXPECT_EQ(device.handle(Request(link::CMD_SECTOR_ERASE, 0)).workTime, 450ms);
-    EXPECT_EQ(device.handle(Request(link::CMD_PAGE_WRITE, 0, PagePayload(kPage, 0, 0))).workTime,
-              1ms);
-    EXPECT_EQ(device.handle(Request(link::CMD_CONFIG_READ)).workTime, 0ms);
+    EXPECT_EQ(device.handle(Request(protocol::CMD_SECTOR_ERASE, 0)).workTime, 450ms);
+    EXPECT_EQ(
+        device.handle(Request(protocol::CMD_PAGE_WRITE, 0, PagePayload(kPage, 0, 0))).workTime,
+        1ms);
+    EXPECT_EQ(device.handle(Request(protocol::CMD_CONFIG_READ)).workTime, 0ms);
 }
 
 // --- Configuration ---------------------------------------------------------------
@@ -243,12 +245,12 @@ TEST(Device, DefaultConfigurationIsASealedRecord) {
 
 TEST(Device, ConfigWriteReplacesTheRecordAndABadOneIsRefused) {
     Device device;
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_CONFIG_WRITE, 0, kGoodRecord)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_CONFIG_WRITE, 0, kGoodRecord)).empty());
     EXPECT_EQ(device.config(), kGoodRecord);
-    EXPECT_EQ(PayloadOf(ReplyTo(device, Request(link::CMD_CONFIG_READ))),
+    EXPECT_EQ(PayloadOf(ReplyTo(device, Request(protocol::CMD_CONFIG_READ))),
               Bytes(kGoodRecord.begin(), kGoodRecord.end()));
 
-    EXPECT_TRUE(ReplyTo(device, Request(link::CMD_CONFIG_WRITE, 0, kBadRecord)).empty());
+    EXPECT_TRUE(ReplyTo(device, Request(protocol::CMD_CONFIG_WRITE, 0, kBadRecord)).empty());
     EXPECT_EQ(device.config(), kGoodRecord);
 }
 
@@ -264,11 +266,11 @@ TEST(Device, StatusBlockCarriesStatesLevelsEnablesCountersAndReadings) {
     record[kAdcThresholdOffset + 1] = 200;
     StoreRecordCrc(record);
     device.setConfig(record);
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_REMOTE_MODE)).empty());
 
     // Inputs 0 and 2 high, АД1 at 150 (above), АД2 at 50 (below).
     const Bytes reply =
-        ReplyTo(device, Request(link::CMD_STATUS, 0, SimulationBlock(0xA0, 0x00, 150, 50)));
+        ReplyTo(device, Request(protocol::CMD_STATUS, 0, SimulationBlock(0xA0, 0x00, 150, 50)));
     const Bytes block = PayloadOf(reply);
     ASSERT_EQ(block.size(), kStatusBlockSize);
     EXPECT_EQ(block[0], 1);
@@ -310,9 +312,9 @@ class SimulationBits : public ::testing::TestWithParam<SimulationCase> {};
 TEST_P(SimulationBits, DriveTheDiscreteInputsInRemoteMode) {
     const SimulationCase& c = GetParam();
     Device device;
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_REMOTE_MODE)).empty());
     const Bytes block = PayloadOf(
-        ReplyTo(device, Request(link::CMD_STATUS, 0, SimulationBlock(c.byte0, c.byte1, 0, 0))));
+        ReplyTo(device, Request(protocol::CMD_STATUS, 0, SimulationBlock(c.byte0, c.byte1, 0, 0))));
     ASSERT_EQ(block.size(), kStatusBlockSize);
     for (int i = 0; i < kDiscreteInputCount; ++i) {
         const bool high = std::find(c.high.begin(), c.high.end(), i) != c.high.end();
@@ -339,9 +341,10 @@ TEST(Device, CountsActivationsAndPlaysTheMessageOfTwoActiveSensors) {
     record[kSenseEnOffset + 9] = 0;      // input 9 disabled: never counts
     StoreRecordCrc(record);
     device.setConfig(record);
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_REMOTE_MODE)).empty());
     const auto drive = [&](std::uint8_t byte0, std::uint8_t byte1) {
-        (void)ReplyTo(device, Request(link::CMD_STATUS, 0, SimulationBlock(byte0, byte1, 0, 0)));
+        (void)ReplyTo(device,
+                      Request(protocol::CMD_STATUS, 0, SimulationBlock(byte0, byte1, 0, 0)));
     };
 
     drive(0x40, 0x00);  // input 1 only
@@ -385,7 +388,7 @@ TEST(Device, InputsDriftOnTheirOwnButHoldStillInRemoteMode) {
     EXPECT_NE(drifted.analog, start.analog);
     EXPECT_NE(drifted.discrete, start.discrete);
 
-    ASSERT_FALSE(ReplyTo(device, Request(link::CMD_REMOTE_MODE)).empty());
+    ASSERT_FALSE(ReplyTo(device, Request(protocol::CMD_REMOTE_MODE)).empty());
     device.advance(10s);
     EXPECT_EQ(device.inputs().levels(), drifted);
 }
@@ -404,7 +407,7 @@ TEST(Device, GarbageAndOversizedHeadersNeverCrashIt) {
         }
     }
     // After a pause the console's next request must still be understood.
-    const Bytes request = Request(link::CMD_CONFIG_READ);
+    const Bytes request = Request(protocol::CMD_CONFIG_READ);
     int frames = 0;
     for (const std::uint8_t byte : line) {
         if (assembler.feed(byte)) {

@@ -9,6 +9,7 @@
 
 #include "frames.h"
 #include "raw_console.h"
+#include "request_table.h"
 #include "simulator.h"
 
 namespace talveno::devsim {
@@ -51,7 +52,7 @@ TEST_P(FaultOnTheLine, DoesWhatItSays) {
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
     // Faults set while serving count from then on.
-    ASSERT_TRUE(console.exchange(link::CMD_CONFIG_READ));
+    ASSERT_TRUE(console.exchange(protocol::CMD_CONFIG_READ));
     // The device logs a request after its reply has gone out: wait for that
     // entry, or the clearing below may come first and leave it at index 0.
     ASSERT_TRUE(WaitUntil([&] { return sim.requests().size() == 1; }, 3s));
@@ -63,7 +64,7 @@ TEST_P(FaultOnTheLine, DoesWhatItSays) {
     for (std::size_t i = 0; i < row.expected.size(); ++i) {
         Seen s;
         const auto began = Clock::now();
-        ASSERT_TRUE(console.request(link::CMD_STATUS, 0, block));
+        ASSERT_TRUE(console.request(protocol::CMD_STATUS, 0, block));
         // A reply is read as it comes (pieces and all); for none, wait until
         // the device has recorded the request: any reply would be on the line.
         std::optional<testing::ReceivedFrame> received;
@@ -76,7 +77,7 @@ TEST_P(FaultOnTheLine, DoesWhatItSays) {
         }
         if (received) {
             const auto info = link::ParseFrame(received->frame);
-            s.kind = info && info->checksumOk && info->command == link::CMD_STATUS ? '+' : 'x';
+            s.kind = info && info->checksumOk && info->command == protocol::CMD_STATUS ? '+' : 'x';
             s.skipped = received->skipped;
             s.firstBurst = received->firstBurst;
             s.size = received->frame.size();
@@ -110,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                  }},
         FaultRow{"DelayRepliesToOneCommand", testing::MakeFaults([](Faults& f) {
-                     f.commandDelay[link::CMD_STATUS] = 150ms;
-                     f.commandDelay[link::CMD_FLASH_MODE] = 2000ms;
+                     f.commandDelay[protocol::CMD_STATUS] = 150ms;
+                     f.commandDelay[protocol::CMD_FLASH_MODE] = 2000ms;
                  }),
                  "++",
                  [](const std::vector<Seen>& seen, const Simulator&) {
@@ -156,10 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(WaitUntil([&] { return !sim.serving(); }, 3s));
                      EXPECT_TRUE(sim.hungUp());
                  }},
-        FaultRow{"DropTheSecondStatusReply", DropReplies(link::CMD_STATUS, 2), "+-++", {}},
-        FaultRow{"DropEveryStatusReply", DropReplies(link::CMD_STATUS, 0), "---", {}},
-        FaultRow{
-            "DropOfAnotherCommandLeavesStatus", DropReplies(link::CMD_FLASH_MODE, 0), "++", {}}),
+        FaultRow{"DropTheSecondStatusReply", DropReplies(protocol::CMD_STATUS, 2), "+-++", {}},
+        FaultRow{"DropEveryStatusReply", DropReplies(protocol::CMD_STATUS, 0), "---", {}},
+        FaultRow{"DropOfAnotherCommandLeavesStatus",
+                 DropReplies(protocol::CMD_FLASH_MODE, 0),
+                 "++",
+                 {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FaultInjector, RandomDelaysStayInRangeVaryAndRepeatWithTheSeed) {
@@ -172,8 +175,8 @@ TEST(FaultInjector, RandomDelaysStayInRangeVaryAndRepeatWithTheSeed) {
     std::chrono::milliseconds least = 1000ms;
     std::chrono::milliseconds most = 0ms;
     for (int i = 0; i < 200; ++i) {
-        const auto delay = first.onReply(link::CMD_PAGE_WRITE).delay;
-        EXPECT_EQ(again.onReply(link::CMD_PAGE_WRITE).delay, delay);
+        const auto delay = first.onReply(protocol::CMD_PAGE_WRITE).delay;
+        EXPECT_EQ(again.onReply(protocol::CMD_PAGE_WRITE).delay, delay);
         least = std::min(least, delay);
         most = std::max(most, delay);
     }
@@ -189,9 +192,9 @@ TEST(FaultOnTheLine, HungUpLineAnswersNothingMore) {
     ASSERT_TRUE(sim.ok()) << sim.error();
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
-    ASSERT_TRUE(console.exchange(link::CMD_CONFIG_READ));
+    ASSERT_TRUE(console.exchange(protocol::CMD_CONFIG_READ));
     ASSERT_TRUE(WaitUntil([&] { return !sim.serving(); }, 3s));
-    (void)console.request(link::CMD_CONFIG_READ);
+    (void)console.request(protocol::CMD_CONFIG_READ);
     EXPECT_FALSE(console.readFrame(300ms));
     EXPECT_EQ(sim.requests().size(), 1U);
 }

@@ -7,6 +7,7 @@
 
 #include "frames.h"
 #include "raw_console.h"
+#include "request_table.h"
 #include "simulator.h"
 #include "status_report.h"
 
@@ -29,23 +30,23 @@ TEST(Simulator, AnswersOverItsPseudoTerminalAndLogsEachRequest) {
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
 
-    const auto status = console.exchange(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
+    const auto status = console.exchange(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
     ASSERT_TRUE(status);
-    EXPECT_EQ((*status)[link::kCommandOffset], link::CMD_STATUS);
+    EXPECT_EQ((*status)[link::kCommandOffset], protocol::CMD_STATUS);
     EXPECT_EQ(PayloadOf(*status).size(), kStatusBlockSize);
 
-    const auto config = console.exchange(link::CMD_CONFIG_READ);
+    const auto config = console.exchange(protocol::CMD_CONFIG_READ);
     ASSERT_TRUE(config);
     const auto record = sim.config();
     EXPECT_EQ(PayloadOf(*config), Bytes(record.begin(), record.end()));
 
-    ASSERT_TRUE(console.request(link::CMD_SECTOR_ERASE, 1));  // not in flash mode: ignored
+    ASSERT_TRUE(console.request(protocol::CMD_SECTOR_ERASE, 1));  // not in flash mode: ignored
     ASSERT_TRUE(WaitUntil([&] { return sim.requests().size() == 3; }, 3s));
     const auto log = sim.requests();
-    EXPECT_EQ(log[0].command, link::CMD_STATUS);
+    EXPECT_EQ(log[0].command, protocol::CMD_STATUS);
     EXPECT_EQ(log[0].payloadSize, 10U);
     EXPECT_TRUE(log[0].answered);
-    EXPECT_EQ(log[2].command, link::CMD_SECTOR_ERASE);
+    EXPECT_EQ(log[2].command, protocol::CMD_SECTOR_ERASE);
     EXPECT_EQ(log[2].argument, 1);
     EXPECT_FALSE(log[2].answered);
     EXPECT_EQ(log[2].outcome, RequestOutcome::NotInFlashMode);
@@ -63,10 +64,10 @@ TEST(Simulator, ARequestIsInTheLogWhenItsReplyArrives) {
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
     for (std::size_t i = 1; i <= 20; ++i) {
-        ASSERT_TRUE(console.exchange(link::CMD_CONFIG_READ));
+        ASSERT_TRUE(console.exchange(protocol::CMD_CONFIG_READ));
         const auto log = sim.requests();
         ASSERT_EQ(log.size(), i);
-        EXPECT_EQ(log.back().command, link::CMD_CONFIG_READ);
+        EXPECT_EQ(log.back().command, protocol::CMD_CONFIG_READ);
         EXPECT_TRUE(log.back().answered);
         EXPECT_EQ(log.back().outcome, RequestOutcome::Answered);
     }
@@ -80,9 +81,9 @@ TEST(Simulator, GarbageBetweenFramesIsSkipped) {
     ASSERT_TRUE(console.send(Bytes{0x00, 0x41, 0x0A, 0xFF, 0x13}));
     // A header that announces more than a frame may hold is forgotten.
     ASSERT_TRUE(console.send(Bytes{'w', 'u', 'i', 0x20, 0xFF, 0x7F, 0, 0x0A, 1, 2, 3}));
-    const auto reply = console.exchange(link::CMD_REMOTE_MODE);
+    const auto reply = console.exchange(protocol::CMD_REMOTE_MODE);
     ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)[link::kCommandOffset], link::CMD_REMOTE_MODE);
+    EXPECT_EQ((*reply)[link::kCommandOffset], protocol::CMD_REMOTE_MODE);
     EXPECT_TRUE(sim.remoteMode());
 }
 
@@ -91,12 +92,12 @@ TEST(Simulator, RequestCutShortIsForgottenAfterASilence) {
     ASSERT_TRUE(sim.ok()) << sim.error();
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
-    const Bytes status = testing::Request(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
+    const Bytes status = testing::Request(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
     ASSERT_TRUE(console.send(std::span(status).first(12)));
     std::this_thread::sleep_for(400ms);
-    const auto reply = console.exchange(link::CMD_CONFIG_READ);
+    const auto reply = console.exchange(protocol::CMD_CONFIG_READ);
     ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)[link::kCommandOffset], link::CMD_CONFIG_READ);
+    EXPECT_EQ((*reply)[link::kCommandOffset], protocol::CMD_CONFIG_READ);
 }
 
 // Lower bounds only: the device may always be slower than its line.
@@ -107,11 +108,11 @@ TEST(Simulator, PacedLineTakesTheLineTimeOfEveryByte) {
     ASSERT_TRUE(sim.ok()) << sim.error();
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
-    ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
+    ASSERT_TRUE(console.exchange(protocol::CMD_FLASH_MODE));
     const auto began = Clock::now();
     constexpr int kPages = 8;
     for (int p = 0; p < kPages; ++p) {
-        ASSERT_TRUE(console.exchange(link::CMD_PAGE_WRITE, 0,
+        ASSERT_TRUE(console.exchange(protocol::CMD_PAGE_WRITE, 0,
                                      PagePayload(Bytes(256, 0), 0, static_cast<std::uint8_t>(p))));
     }
     // 268 bytes in and 8 out per page, 10 bits each at 57600 baud.
@@ -126,12 +127,12 @@ TEST(Simulator, EraseAnswersAfterItsWorkingTime) {
     ASSERT_TRUE(sim.ok()) << sim.error();
     RawConsole console(sim.portPath());
     ASSERT_TRUE(console.ok());
-    ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
+    ASSERT_TRUE(console.exchange(protocol::CMD_FLASH_MODE));
     const auto began = Clock::now();
-    const auto reply = console.exchange(link::CMD_SECTOR_ERASE, 4);
+    const auto reply = console.exchange(protocol::CMD_SECTOR_ERASE, 4);
     ASSERT_TRUE(reply);
     EXPECT_GE(Clock::now() - began, 250ms);
-    EXPECT_EQ((*reply)[link::kCommandOffset], link::CMD_SECTOR_ERASE);
+    EXPECT_EQ((*reply)[link::kCommandOffset], protocol::CMD_SECTOR_ERASE);
 }
 
 TEST(Simulator, StopsPromptlyWhenNobodyReadsItsReplies) {
@@ -140,7 +141,7 @@ TEST(Simulator, StopsPromptlyWhenNobodyReadsItsReplies) {
     RawConsole console(sim->portPath());
     ASSERT_TRUE(console.ok());
     // Far more reply bytes than the line buffers while the console reads none.
-    const Bytes request = testing::Request(link::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
+    const Bytes request = testing::Request(protocol::CMD_STATUS, 0, SimulationBlock(0, 0, 0, 0));
     Bytes batch;
     for (int i = 0; i < 50; ++i) {
         batch.insert(batch.end(), request.begin(), request.end());

@@ -20,6 +20,7 @@
 #include "program.h"
 #include "pseudo_terminal.h"
 #include "raw_console.h"
+#include "request_table.h"
 #include "simulator.h"
 #include "state_store.h"
 #include "tty_preset.h"
@@ -73,10 +74,10 @@ void LoadMessage(RawConsole& console, std::uint8_t sector, const Bytes& samples)
         image[i] = samples[i + 1];
         image[i + 1] = samples[i];
     }
-    ASSERT_TRUE(console.exchange(link::CMD_SECTOR_ERASE, sector));
+    ASSERT_TRUE(console.exchange(protocol::CMD_SECTOR_ERASE, sector));
     for (int p = 0; p < 256; ++p) {
         const auto page = std::span(image).subspan(static_cast<std::size_t>(p) * 256, 256);
-        ASSERT_TRUE(console.exchange(link::CMD_PAGE_WRITE, 0,
+        ASSERT_TRUE(console.exchange(protocol::CMD_PAGE_WRITE, 0,
                                      PagePayload(page, sector, static_cast<std::uint8_t>(p))))
             << "page " << p;
     }
@@ -95,10 +96,10 @@ TEST_F(StateFolder, FlashAndConfigurationSurviveARestartAndTheMessageExportsAsWr
         ASSERT_TRUE(sim.ok()) << sim.error();
         RawConsole console(sim.portPath());
         ASSERT_TRUE(console.ok());
-        ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
+        ASSERT_TRUE(console.exchange(protocol::CMD_FLASH_MODE));
         LoadMessage(console, 7, samples);
-        ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
-        ASSERT_TRUE(console.exchange(link::CMD_CONFIG_WRITE, 0, record));
+        ASSERT_TRUE(console.exchange(protocol::CMD_FLASH_MODE));
+        ASSERT_TRUE(console.exchange(protocol::CMD_CONFIG_WRITE, 0, record));
     }
     // Written whole, no temporary left behind.
     for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -247,8 +248,8 @@ TEST_P(FailedSave, IsDoneLater) {
         fs::create_directories(blocker);
         RawConsole console(sim.portPath());
         ASSERT_TRUE(console.ok());
-        ASSERT_TRUE(console.exchange(link::CMD_FLASH_MODE));
-        ASSERT_TRUE(console.exchange(link::CMD_SECTOR_ERASE, 4));
+        ASSERT_TRUE(console.exchange(protocol::CMD_FLASH_MODE));
+        ASSERT_TRUE(console.exchange(protocol::CMD_SECTOR_ERASE, 4));
         ASSERT_TRUE(WaitUntil(
             [&] {
                 std::lock_guard lock(notesMutex);
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(State, FailedSave, ::testing::Values(false, true),
 TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    testing_support::PresetSlave(pty.slavePath(), CRTSCTS, IXON, B9600);
+    testing_support::PresetForeignSettings(pty.slavePath());
     ProgramOptions options;
     options.mode = ProgramMode::Port;
     options.portName = pty.slavePath();
@@ -289,11 +290,7 @@ TEST_F(StateFolder, PortModePutsThePortSettingsBack) {
     program.join();
     EXPECT_EQ(status, 0);
     const auto settings = testing_support::SettingsOnReopen(pty.slavePath());
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->baud, 9600U);
-    EXPECT_TRUE(settings->rtsCts);
-    EXPECT_TRUE(settings->xonXoff);
-    EXPECT_FALSE(settings->raw);
+    testing_support::ExpectForeignSettingsBack(settings);
 }
 
 TEST_F(StateFolder, ASecondProgramOnTheSameLinkRefuses) {
@@ -333,7 +330,7 @@ TEST_F(StateFolder, ASecondProgramOnTheSameLinkRefuses) {
     EXPECT_EQ(fs::read_symlink(link, error), target);
     if (linked) {
         RawConsole console(link.string());
-        EXPECT_TRUE(console.exchange(link::CMD_REMOTE_MODE));
+        EXPECT_TRUE(console.exchange(protocol::CMD_REMOTE_MODE));
     }
     stop = true;
     first.join();
@@ -364,7 +361,7 @@ TEST_F(StateFolder, LinkModeServesThroughTheLinkAndRemovesItOnStop) {
     if (linked) {
         RawConsole console(link.string());
         EXPECT_TRUE(console.ok());
-        EXPECT_TRUE(console.exchange(link::CMD_REMOTE_MODE));
+        EXPECT_TRUE(console.exchange(protocol::CMD_REMOTE_MODE));
     }
     stop = true;
     program.join();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link_frame.h"
+#include "request_table.h"
 
 namespace talveno {
 namespace {
@@ -56,17 +57,17 @@ TEST_P(SendCommandVectors, BuildsTheFrameOnTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Link, SendCommandVectors,
     ::testing::Values(RequestCase{"ConfigRead",
-                                  link::CMD_CONFIG_READ,
+                                  protocol::CMD_CONFIG_READ,
                                   0,
                                   {},
                                   {0x77, 0x75, 0x69, 0x60, 0x00, 0x00, 0x00, 0x0A}},
                       RequestCase{"EraseSector3",
-                                  link::CMD_SECTOR_ERASE,
+                                  protocol::CMD_SECTOR_ERASE,
                                   3,
                                   {},
                                   {0x77, 0x75, 0x69, 0x88, 0x00, 0x00, 0x03, 0x0A}},
                       RequestCase{"ThreeBytePayload",
-                                  link::CMD_STATUS,
+                                  protocol::CMD_STATUS,
                                   0,
                                   {0x61, 0x62, 0x63},
                                   {0x77, 0x75, 0x69, 0x20, 0x05, 0x00, 0x00, 0x0A, 0x61, 0x62, 0x63,
@@ -79,7 +80,7 @@ TEST(SendCommand, PageWriteAndStatusSizes) {
     for (std::size_t i = 0; i < page.size(); ++i) {
         page[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
-    ASSERT_TRUE(link::SendCommand(staging, link::CMD_PAGE_WRITE, 0, page.data(), 258));
+    ASSERT_TRUE(link::SendCommand(staging, protocol::CMD_PAGE_WRITE, 0, page.data(), 258));
     ASSERT_EQ(staging.txLength, 268);
     EXPECT_EQ(staging.txFrame[4], 0x04);
     EXPECT_EQ(staging.txFrame[5], 0x01);
@@ -88,7 +89,7 @@ TEST(SendCommand, PageWriteAndStatusSizes) {
     EXPECT_EQ(staging.txFrame[267], crc >> 8);
 
     const Bytes sim(10, 0);
-    ASSERT_TRUE(link::SendCommand(staging, link::CMD_STATUS, 0, sim.data(), 10));
+    ASSERT_TRUE(link::SendCommand(staging, protocol::CMD_STATUS, 0, sim.data(), 10));
     EXPECT_EQ(staging.txLength, 20);
     EXPECT_EQ(staging.txFrame[4], 0x0C);
     EXPECT_EQ(staging.txFrame[5], 0x00);
@@ -97,8 +98,8 @@ TEST(SendCommand, PageWriteAndStatusSizes) {
 TEST(SendCommand, LastCallWinsAndLeavesTheOldTailUnsent) {
     link::TxStaging staging;
     const Bytes config(72, 0xAB);
-    ASSERT_TRUE(link::SendCommand(staging, link::CMD_CONFIG_WRITE, 0, config.data(), 72));
-    ASSERT_TRUE(link::SendCommand(staging, link::CMD_FLASH_MODE, 0, nullptr, 0));
+    ASSERT_TRUE(link::SendCommand(staging, protocol::CMD_CONFIG_WRITE, 0, config.data(), 72));
+    ASSERT_TRUE(link::SendCommand(staging, protocol::CMD_FLASH_MODE, 0, nullptr, 0));
     EXPECT_EQ(staging.txPending, 1);
     EXPECT_EQ(Staged(staging), (Bytes{0x77, 0x75, 0x69, 0x70, 0x00, 0x00, 0x00, 0x0A}));
     EXPECT_EQ(staging.txFrame[8], 0xAB);  // the earlier frame's tail, never sent

@@ -19,6 +19,7 @@
 #include "klcom.h"
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
+#include "request_table.h"
 #include "tty_preset.h"
 
 namespace talveno {
@@ -102,7 +103,7 @@ TEST(TKLCOM, ErrorTextsOfOpen) {
 TEST(TKLCOM, LineSettingsWhileOpenAndPutBackAfter) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    testing_support::PresetSlave(pty.slavePath(), CRTSCTS, IXON, B9600);
+    testing_support::PresetForeignSettings(pty.slavePath());
     {
         RecordingClient client;
         link::TKLCOM klcom(client);
@@ -117,11 +118,7 @@ TEST(TKLCOM, LineSettingsWhileOpenAndPutBackAfter) {
     }
     const auto s =
         testing_support::SettingsOnReopen(pty.slavePath());  // released by the destructor
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->baud, 9600U);
-    EXPECT_TRUE(s->rtsCts);
-    EXPECT_TRUE(s->xonXoff);
-    EXPECT_FALSE(s->raw);
+    testing_support::ExpectForeignSettingsBack(s);
 }
 
 // Each port gets back the settings it had itself, not those of a port held
@@ -168,9 +165,9 @@ TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
     RecordingClient client;
     client.onPass = [](int pass, link::TxStaging& s) {
         if (pass == 3) {
-            ASSERT_TRUE(link::SendCommand(s, link::CMD_FLASH_MODE, 0, nullptr, 0));
+            ASSERT_TRUE(link::SendCommand(s, protocol::CMD_FLASH_MODE, 0, nullptr, 0));
             // The last staging of a pass is the one that goes out.
-            ASSERT_TRUE(link::SendCommand(s, link::CMD_CONFIG_READ, 0, nullptr, 0));
+            ASSERT_TRUE(link::SendCommand(s, protocol::CMD_CONFIG_READ, 0, nullptr, 0));
         }
     };
     link::TKLCOM klcom(client);
@@ -185,7 +182,7 @@ TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
     for (std::size_t i = 0; i < record.size(); ++i) {
         record[i] = static_cast<std::uint8_t>(i);
     }
-    const Bytes reply = Reply(link::CMD_CONFIG_READ, record);
+    const Bytes reply = Reply(protocol::CMD_CONFIG_READ, record);
     ASSERT_TRUE(pty.write(reply));
     ASSERT_TRUE(PumpUntil([&] { return client.frames.size() == 1; }, 2s));
     EXPECT_EQ(client.frames[0], reply);
@@ -206,8 +203,8 @@ TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
     ASSERT_TRUE(PumpUntil([&] { return client.passes >= 2; }, 2s));
 
     // Two frames queued together: both delivered, in order, in one cycle.
-    const Bytes first = Reply(link::CMD_PAGE_WRITE, {});
-    const Bytes second = Reply(link::CMD_STATUS, Bytes(186, 0x5A));
+    const Bytes first = Reply(protocol::CMD_PAGE_WRITE, {});
+    const Bytes second = Reply(protocol::CMD_STATUS, Bytes(186, 0x5A));
     Bytes both = first;
     both.insert(both.end(), second.begin(), second.end());
     client.events.clear();
@@ -261,14 +258,14 @@ TEST(TKLCOM, LinkOffInsideADeliveryLetsThatCycleFinish) {
     client.onFrame = [&] { EXPECT_TRUE(klcom.EnableLink(false)); };
     client.onPass = [&](int, link::TxStaging& s) {
         if (!client.frames.empty()) {
-            ASSERT_TRUE(link::SendCommand(s, link::CMD_FLASH_MODE, 1, nullptr, 0));
+            ASSERT_TRUE(link::SendCommand(s, protocol::CMD_FLASH_MODE, 1, nullptr, 0));
         }
     };
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(PumpUntil([&] { return client.passes >= 2; }, 2s));
     client.events.clear();
-    ASSERT_TRUE(pty.write(Reply(link::CMD_STATUS, Bytes(186, 7))));
+    ASSERT_TRUE(pty.write(Reply(protocol::CMD_STATUS, Bytes(186, 7))));
     ASSERT_TRUE(PumpUntil([&] { return !client.frames.empty(); }, 2s));
     PumpFor(300ms);
     EXPECT_EQ(client.events.substr(client.events.find('D')), "DC");
@@ -306,7 +303,7 @@ TEST(TKLCOM, HandOffsServedWhileClosingNeverReachTheClient) {
         QThread::msleep(1);
     }
     ASSERT_GT(client.passes, before);
-    ASSERT_TRUE(pty.write(Reply(link::CMD_STATUS, Bytes(186, 9))));
+    ASSERT_TRUE(pty.write(Reply(protocol::CMD_STATUS, Bytes(186, 9))));
     QThread::msleep(30);
     // Serve that PublishLinkState: the next cycle is active and, with nobody
     // serving, waits in the delivery of the frame just written.
@@ -324,12 +321,12 @@ TEST(TKLCOM, AVanishedLineNeitherCrashesNorSpins) {
     RecordingClient client;
     client.onPass = [](int, link::TxStaging& s) {
         const Bytes sim(10, 0);
-        ASSERT_TRUE(link::SendCommand(s, link::CMD_STATUS, 0, sim.data(), 10));
+        ASSERT_TRUE(link::SendCommand(s, protocol::CMD_STATUS, 0, sim.data(), 10));
     };
     link::TKLCOM klcom(client);
     ASSERT_TRUE(klcom.Open(pty->slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
-    ASSERT_TRUE(pty->write(Reply(link::CMD_STATUS, Bytes(186, 1))));
+    ASSERT_TRUE(pty->write(Reply(protocol::CMD_STATUS, Bytes(186, 1))));
     ASSERT_TRUE(PumpUntil([&] { return client.frames.size() == 1; }, 2s));
 
     // Pull the line out from under the worker, bytes still in flight.
@@ -357,7 +354,7 @@ TEST(TKLCOM, APartialFrameIsDroppedAfterLongSilence) {
     PumpFor(200ms);
     // More than 100 active cycles without a byte.
     ASSERT_TRUE(PumpUntil([&] { return client.passes > 110; }, 15s));
-    const Bytes frame = Reply(link::CMD_REMOTE_MODE, {});
+    const Bytes frame = Reply(protocol::CMD_REMOTE_MODE, {});
     ASSERT_TRUE(pty.write(frame));
     ASSERT_TRUE(PumpUntil([&] { return !client.frames.empty(); }, 2s));
     EXPECT_EQ(client.frames[0], frame);
@@ -372,7 +369,7 @@ TEST(TKLCOM, DestructionDuringTrafficIsClean) {
         ASSERT_TRUE(pty.ok());
         std::atomic<bool> stop{false};
         std::thread device([&] {
-            const Bytes status = Reply(link::CMD_STATUS, Bytes(186, 3));
+            const Bytes status = Reply(protocol::CMD_STATUS, Bytes(186, 3));
             while (!stop.load()) {
                 (void)pty.write(status);
                 (void)pty.read(15ms);
@@ -381,7 +378,7 @@ TEST(TKLCOM, DestructionDuringTrafficIsClean) {
         RecordingClient client;
         client.onPass = [](int, link::TxStaging& s) {
             const Bytes sim(10, 0);
-            ASSERT_TRUE(link::SendCommand(s, link::CMD_STATUS, 0, sim.data(), 10));
+            ASSERT_TRUE(link::SendCommand(s, protocol::CMD_STATUS, 0, sim.data(), 10));
         };
         auto klcom = std::make_unique<link::TKLCOM>(client);
         ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));

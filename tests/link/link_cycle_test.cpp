@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link_cycle.h"
+#include "request_table.h"
 
 namespace talveno {
 namespace {
@@ -159,9 +160,9 @@ TEST_P(CycleOrder, StepsHappenInTheirOrder) {
     EXPECT_EQ(line.urgency, row.active);
 }
 
-const Bytes kStatus = Frame(link::CMD_STATUS, 188, 0x5A);  // 196 bytes
-const Bytes kAck = Frame(link::CMD_PAGE_WRITE, 0);
-const Bytes kRequest = Frame(link::CMD_CONFIG_READ, 0);
+const Bytes kStatus = Frame(protocol::CMD_STATUS, 188, 0x5A);  // 196 bytes
+const Bytes kAck = Frame(protocol::CMD_PAGE_WRITE, 0);
+const Bytes kRequest = Frame(protocol::CMD_CONFIG_READ, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cycle, CycleOrder,

@@ -15,6 +15,7 @@
 #include "flash_layout.h"
 #include "golden_records.h"
 #include "link_frame.h"
+#include "request_table.h"
 #include "status_report.h"
 #include "status_view.h"
 
@@ -143,7 +144,7 @@ TEST(GoldenStatus, ReadsTheSameInEveryProgram) {
     EXPECT_EQ(console::ReadInput(whole, 1).activeLevel, 1);
 
     // The command line's JSON.
-    const std::string json = cli::StatusJson("/dev/ttyUSB0", whole);
+    const std::string json = cli::StatusJson("/dev/ttyUSB0", console::StatusOf(whole));
     EXPECT_TRUE(json.starts_with("{\"port\":\"/dev/ttyUSB0\",")) << json;
     EXPECT_NE(json.find("\"AD1\":171,\"AD2\":205"), std::string::npos) << json;
     EXPECT_NE(json.find("{\"input\":1,\"state\":1,\"activeLevel\":0,\"counter\":4660"),
@@ -206,7 +207,7 @@ TEST(GoldenPage, FrameAndDeviceAgree) {
     frame.push_back(0x85);
 
     link::TxStaging staging;
-    ASSERT_TRUE(link::SendCommand(staging, link::CMD_PAGE_WRITE, 0, payload.data(),
+    ASSERT_TRUE(link::SendCommand(staging, protocol::CMD_PAGE_WRITE, 0, payload.data(),
                                   static_cast<std::uint16_t>(payload.size())));
     EXPECT_EQ(Bytes(staging.txFrame.begin(), staging.txFrame.begin() + staging.txLength), frame);
 

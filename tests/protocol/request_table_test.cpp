@@ -8,10 +8,12 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device_exchange.h"
 #include "device_request.h"
+#include "request_table.h"
 #include "virtual_line.h"
 #include "virtual_link.h"
 
@@ -60,6 +62,20 @@ const std::vector<Row> kRows = {
     {"Status", RequestKind::Status, 0x20, 10, 500ms, false, "Устройство не отвечает!", false},
 };
 
+// What each program's request of `kind` carries here: zeros of its size.
+Bytes PayloadOf(RequestKind kind) {
+    switch (kind) {
+        case RequestKind::PageWrite:
+            return Bytes(protocol::kPagePayloadSize, 0);
+        case RequestKind::Status:
+            return Bytes(protocol::kSimulationBlockSize, 0);
+        case RequestKind::ConfigWrite:
+            return Bytes(protocol::kConfigRecordSize, 0);
+        default:
+            return {};
+    }
+}
+
 // The console: its exchange on the page the request belongs to.
 struct ConsoleSide {
     explicit ConsoleSide(VirtualLink::Settings settings) : link(exchange, device, settings) {}
@@ -70,8 +86,8 @@ struct ConsoleSide {
             state.flags.onLoadPage = 0;
             state.flags.onConfigPage = 1;
         }
-        DeviceRequest request{kind, 3, {}};
-        return console::RunRequest(state, request, link);
+        DeviceRequest request{kind, 3, PayloadOf(kind)};
+        return console::RunRequest(state, request, link).result;
     }
     std::vector<Micros> requestTimes(std::uint8_t command) const {
         std::vector<Micros> times;
@@ -91,17 +107,7 @@ struct ConsoleSide {
 // The command line: its exchange on a line of its own.
 struct CliSide {
     explicit CliSide(VirtualLine::Settings settings) : line(device, std::move(settings)) {}
-    cli::Reply ask(RequestKind kind) {
-        Bytes payload;
-        if (kind == RequestKind::PageWrite) {
-            payload.assign(protocol::kPagePayloadSize, 0);
-        } else if (kind == RequestKind::Status) {
-            payload.assign(protocol::kSimulationBlockSize, 0);
-        } else if (kind == RequestKind::ConfigWrite) {
-            payload.assign(protocol::kConfigRecordSize, 0);
-        }
-        return exchange.exchange(kind, 3, payload);
-    }
+    cli::Reply ask(RequestKind kind) { return exchange.exchange(kind, 3, PayloadOf(kind)); }
     std::vector<Micros> requestTimes(std::uint8_t command) const {
         std::vector<Micros> times;
         for (const auto& s : line.sent(command)) {
@@ -204,18 +210,60 @@ TEST_P(EachRequest, ALateReplyWithinItsTryCounts) {
 INSTANTIATE_TEST_SUITE_P(Protocol, EachRequest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return info.param.name; });
 
+// What the rest of a row says: the name both ends log, the console page the
+// request goes out from, the bytes its reply must carry, the time after which
+// the exchange log counts it unanswered, and whether the I/O count counts it.
+TEST(RequestTable, EachRowSaysEverythingAboutItsRequest) {
+    using protocol::ConsolePage;
+    struct Facts {
+        RequestKind kind;
+        std::string_view name;
+        ConsolePage page;
+        std::size_t replySize;
+        Millis unanswered;
+        bool counted;
+    };
+    const Facts facts[] = {
+        {RequestKind::Status, "status", ConsolePage::Status, 186, 2000ms, true},
+        {RequestKind::RemoteMode, "remote mode", ConsolePage::Any, 0, 1000ms, true},
+        {RequestKind::FlashModeIn, "flash mode", ConsolePage::Load, 0, 500ms, false},
+        {RequestKind::FlashModeOut, "flash mode", ConsolePage::Load, 0, 500ms, false},
+        {RequestKind::SectorErase, "sector erase", ConsolePage::Load, 0, 10000ms, true},
+        {RequestKind::PageWrite, "page write", ConsolePage::Load, 0, 1000ms, true},
+        {RequestKind::ConfigRead, "config read", ConsolePage::Config, 72, 5000ms, true},
+        {RequestKind::ConfigWrite, "config write", ConsolePage::Config, 0, 5000ms, true},
+    };
+    ASSERT_EQ(std::size(facts), protocol::kRequestTable.size());
+    for (const Facts& f : facts) {
+        const protocol::RequestSpec& row = protocol::SpecOf(f.kind);
+        EXPECT_EQ(row.name, f.name);
+        EXPECT_EQ(protocol::CommandName(row.command), f.name);
+        EXPECT_EQ(row.page, f.page) << f.name;
+        EXPECT_EQ(row.replySize, f.replySize) << f.name;
+        EXPECT_EQ(row.unansweredAfter(), f.unanswered) << f.name;
+        EXPECT_EQ(protocol::ReplyBound(row.command),
+                  row.kind == RequestKind::FlashModeOut
+                      ? protocol::SpecOf(RequestKind::FlashModeIn).unansweredAfter()
+                      : f.unanswered)
+            << f.name;
+        EXPECT_EQ(row.replyCounted, f.counted) << f.name;
+    }
+    EXPECT_EQ(protocol::CommandName(0x41), "");
+    EXPECT_EQ(protocol::ReplyBound(0x41), 1000ms);
+}
+
 // Flash mode out whose reply is lost on the line: asked again a try later
 // and answered then, by both programs.
 TEST(Transports, ALostFlashOutReplyIsAskedAgain) {
     const auto loseFirstOut = [](std::uint8_t command, int nth) {
-        return command == link::CMD_FLASH_MODE && nth == 2;
+        return command == protocol::CMD_FLASH_MODE && nth == 2;
     };
     VirtualLink::Settings lossy;
     lossy.dropReply = loseFirstOut;
     ConsoleSide console(lossy);
     ASSERT_EQ(console.ask(RequestKind::FlashModeIn), RequestResult::Replied);
     EXPECT_EQ(console.ask(RequestKind::FlashModeOut), RequestResult::Replied);
-    const auto consoleTimes = console.requestTimes(link::CMD_FLASH_MODE);
+    const auto consoleTimes = console.requestTimes(protocol::CMD_FLASH_MODE);
     ASSERT_EQ(consoleTimes.size(), 3U);
     EXPECT_GE(consoleTimes[2] - consoleTimes[1], 500ms);
 
@@ -224,7 +272,7 @@ TEST(Transports, ALostFlashOutReplyIsAskedAgain) {
     CliSide cli(lossyLine);
     ASSERT_EQ(cli.ask(RequestKind::FlashModeIn).result, RequestResult::Replied);
     EXPECT_EQ(cli.ask(RequestKind::FlashModeOut).result, RequestResult::Replied);
-    const auto cliTimes = cli.requestTimes(link::CMD_FLASH_MODE);
+    const auto cliTimes = cli.requestTimes(protocol::CMD_FLASH_MODE);
     ASSERT_EQ(cliTimes.size(), 3U);
     EXPECT_GE(cliTimes[2] - cliTimes[1], 500ms);
 }
@@ -238,23 +286,22 @@ Bytes Acknowledgement(std::uint8_t command) {
 // of this one.
 TEST(Transports, AReplyToAnotherCommandIsNotTaken) {
     const auto dropReads = [](std::uint8_t command, int) {
-        return command == link::CMD_CONFIG_READ;
+        return command == protocol::CMD_CONFIG_READ;
     };
     VirtualLink::Settings settings;
     settings.dropReply = dropReads;
     ConsoleSide console(settings);
-    console.link.inject(Micros(200ms), Acknowledgement(link::CMD_CONFIG_WRITE));
-    console.link.inject(Micros(300ms), Acknowledgement(link::CMD_SECTOR_ERASE));
+    console.link.inject(Micros(200ms), Acknowledgement(protocol::CMD_CONFIG_WRITE));
+    console.link.inject(Micros(300ms), Acknowledgement(protocol::CMD_SECTOR_ERASE));
     EXPECT_EQ(console.ask(RequestKind::ConfigRead), RequestResult::NoReply);
-    EXPECT_EQ(console.state.flags.configReadDone, 0);
-    EXPECT_EQ(console.state.flags.configWriteAcked, 0);
-    EXPECT_EQ(console.state.flags.eraseAcked, 0);
+    EXPECT_EQ(console.state.droppedReplies, 2U);
+    EXPECT_EQ(console.state.pending.size(), 0U);
 
     VirtualLine::Settings lineSettings;
     lineSettings.dropReply = dropReads;
     CliSide cli(lineSettings);
-    cli.line.inject(Micros(200ms), Acknowledgement(link::CMD_CONFIG_WRITE));
-    cli.line.inject(Micros(300ms), Acknowledgement(link::CMD_SECTOR_ERASE));
+    cli.line.inject(Micros(200ms), Acknowledgement(protocol::CMD_CONFIG_WRITE));
+    cli.line.inject(Micros(300ms), Acknowledgement(protocol::CMD_SECTOR_ERASE));
     EXPECT_EQ(cli.ask(RequestKind::ConfigRead).result, RequestResult::NoReply);
 }
 
@@ -266,18 +313,18 @@ TEST(Transports, ALateEraseReplyIsNotTheNextOnes) {
     for (Micros late = 9'600ms; late <= 10'700ms; late += 10ms) {
         VirtualLink::Settings settings;
         settings.replyDelay = [late](std::uint8_t command, int nth) {
-            return command == link::CMD_SECTOR_ERASE && nth == 1 ? late : Micros(0);
+            return command == protocol::CMD_SECTOR_ERASE && nth == 1 ? late : Micros(0);
         };
         ConsoleSide console(settings);
         ASSERT_EQ(console.ask(RequestKind::FlashModeIn), RequestResult::Replied);
         (void)console.ask(RequestKind::SectorErase);
         const RequestResult second = console.ask(RequestKind::SectorErase);
-        const auto erases = console.link.received(link::CMD_SECTOR_ERASE);
+        const auto erases = console.link.received(protocol::CMD_SECTOR_ERASE);
         if (second == RequestResult::Replied) {
             ASSERT_EQ(erases.size(), 2U)
                 << "answered without going out, late by " << late.count() << " us";
         }
-        EXPECT_EQ(console.state.flags.erasePending, second == RequestResult::Replied ? 0 : 1);
+        EXPECT_EQ(console.state.pending.size(), 0U);
     }
 }
 
@@ -287,7 +334,7 @@ TEST(Transports, APartialFrameIsDroppedWhenTheTryRunsOut) {
     VirtualLine::Settings dropFirst;
     dropFirst.dropReply = [](std::uint8_t, int nth) { return nth == 1; };
     CliSide lossy(dropFirst);
-    lossy.line.inject(Micros(5ms), {'w', 'u', 'i', link::CMD_CONFIG_READ, 72 + 2, 0, 0});
+    lossy.line.inject(Micros(5ms), {'w', 'u', 'i', protocol::CMD_CONFIG_READ, 72 + 2, 0, 0});
     EXPECT_EQ(lossy.ask(RequestKind::ConfigRead).result, RequestResult::NoReply);
     const cli::Reply second = lossy.ask(RequestKind::ConfigRead);
     ASSERT_EQ(second.result, RequestResult::Replied);

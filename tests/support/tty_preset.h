@@ -42,4 +42,20 @@ inline std::optional<talveno::link::LineSettings> SettingsOnReopen(const std::st
     return after.currentSettings();
 }
 
+// A port as another program might have left it: 9600 baud, RTS/CTS and
+// XON/XOFF handshakes, a cooked line.
+inline void PresetForeignSettings(const std::string& path) {
+    PresetSlave(path, CRTSCTS, IXON, B9600);
+}
+
+// The port settings found on reopening are those PresetForeignSettings left:
+// whoever held the port put them back.
+inline void ExpectForeignSettingsBack(const std::optional<talveno::link::LineSettings>& settings) {
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+    EXPECT_FALSE(settings->raw);
+}
+
 }  // namespace testing_support

@@ -23,7 +23,7 @@ public:
     using Millis = std::chrono::milliseconds;
 
     struct Settings {
-        std::uint32_t baud = 57600;
+        std::uint32_t baud = talveno::link::kDeviceBaudRate;
         // Extra time before the device answers the nth request (from 1) of
         // `command`.
         std::function<Micros(std::uint8_t command, int nth)> replyDelay;

@@ -41,7 +41,7 @@ class VirtualLink final : public talveno::console::WaitContext {
 public:
     struct Settings {
         bool lineTimed = true;  // the drain waits for the request's line time
-        std::uint32_t baud = 57600;
+        std::uint32_t baud = talveno::link::kDeviceBaudRate;
         // Extra time before the device answers a request of `command`; the
         // number counts the requests of that command from 1.
         std::function<Micros(std::uint8_t command, int nth)> replyDelay;

@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "device.h"
+#include "device_port.h"
+#include "line_clock.h"
 #include "link_frame.h"
 
 namespace testing_support {
 
 using Micros = std::chrono::microseconds;
 
-// 10 bits a byte: start bit, 8 data bits, stop bit.
 [[nodiscard]] inline Micros LineTime(std::size_t bytes, std::uint32_t baud) {
-    return Micros(static_cast<std::int64_t>(bytes) * 10 * 1'000'000 / baud);
+    return std::chrono::duration_cast<Micros>(talveno::link::ByteRunTime(bytes, baud));
 }
 
 struct Arrival {

@@ -21,6 +21,7 @@
 
 #include "frame_assembler.h"
 #include "link_frame.h"
+#include "request_table.h"
 #include "serial_port.h"
 
 namespace talveno {
@@ -238,11 +239,11 @@ TEST_F(DevicePortTest, BaudTable) {
 
 TEST_F(DevicePortTest, ConfigurationRecordComesBack) {
     configure();
-    const auto reply = exchange(link::CMD_CONFIG_READ, {});
+    const auto reply = exchange(protocol::CMD_CONFIG_READ, {});
     ASSERT_TRUE(reply);
     const auto info = link::ParseFrame(*reply);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->command, link::CMD_CONFIG_READ);
+    EXPECT_EQ(info->command, protocol::CMD_CONFIG_READ);
     EXPECT_TRUE(info->checksumOk);
     ASSERT_EQ(info->payload.size(), kConfigRecordSize);
     EXPECT_EQ(info->payload[0], 0x77);  // the record's own marker
@@ -256,11 +257,11 @@ TEST_F(DevicePortTest, StatusRequestWithPayload) {
     configure();
     const Bytes simulation(kSimulationBlockSize, 0);
     for (int round = 0; round < 3; ++round) {
-        const auto reply = exchange(link::CMD_STATUS, simulation);
+        const auto reply = exchange(protocol::CMD_STATUS, simulation);
         ASSERT_TRUE(reply) << "round " << round;
         const auto info = link::ParseFrame(*reply);
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->command, link::CMD_STATUS);
+        EXPECT_EQ(info->command, protocol::CMD_STATUS);
         EXPECT_TRUE(info->checksumOk);
         EXPECT_EQ(info->payload.size(), kStatusBlockSize);
     }
@@ -270,10 +271,10 @@ TEST_F(DevicePortTest, HeaderOnlyReply) {
     configure();
     // Remote mode toggles; two requests leave the device as it was.
     for (int round = 0; round < 2; ++round) {
-        const auto reply = exchange(link::CMD_REMOTE_MODE, {});
+        const auto reply = exchange(protocol::CMD_REMOTE_MODE, {});
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->size(), link::kHeaderSize);
-        EXPECT_EQ((*reply)[link::kCommandOffset], link::CMD_REMOTE_MODE);
+        EXPECT_EQ((*reply)[link::kCommandOffset], protocol::CMD_REMOTE_MODE);
     }
 }
 
@@ -303,7 +304,7 @@ TEST_F(DevicePortTest, SavedSettingsComeBackOnClose) {
 
     // The device still answers once the link's settings are back.
     configure();
-    EXPECT_TRUE(exchange(link::CMD_CONFIG_READ, {}));
+    EXPECT_TRUE(exchange(protocol::CMD_CONFIG_READ, {}));
 }
 
 // A second device that hangs up after its first reply, as a pulled USB
@@ -317,7 +318,7 @@ TEST(Win32SerialPort, VanishedLineGivesNothing) {
     link::SerialPort port;
     ASSERT_TRUE(port.open(link::SystemPortName(name))) << name << ": " << port.lastError().osText;
     Configure(port);
-    ASSERT_TRUE(Exchange(port, link::CMD_CONFIG_READ, {}));
+    ASSERT_TRUE(Exchange(port, protocol::CMD_CONFIG_READ, {}));
 
     // The device closes its side once its reply has been taken.
     bool gone = false;
@@ -329,7 +330,7 @@ TEST(Win32SerialPort, VanishedLineGivesNothing) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         EXPECT_FALSE(port.queuedBytes());
         EXPECT_FALSE(port.readByte());
-        const Bytes request = {0x77, 0x75, 0x69, link::CMD_CONFIG_READ, 0, 0, 0, 0x0A};
+        const Bytes request = {0x77, 0x75, 0x69, protocol::CMD_CONFIG_READ, 0, 0, 0, 0x0A};
         EXPECT_FALSE(port.write(request));
         EXPECT_FALSE(port.currentSettings());
     }

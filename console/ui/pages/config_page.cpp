@@ -21,7 +21,7 @@ const QString kEnableHint = QStringLiteral("условие анализа сос
 
 constexpr int kMessSensorLimit = 2;  // typed characters: -9..99
 constexpr int kThresholdLimit = 3;   // typed characters: -99..999
-constexpr std::size_t kDiscreteSensors = 13;
+constexpr std::size_t kDiscreteSensors = protocol::kFirstAnalogInput;
 
 // The edits' length limit holds for typing only: a record's 255 still shows
 // whole in a two-character edit. QLineEdit's own maxLength would cut texts

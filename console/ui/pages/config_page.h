@@ -76,7 +76,7 @@ private:
     void buildButtons();
     // Asks the device, showing the progress in stState; tells the operator
     // when the device did not answer.
-    [[nodiscard]] bool AskDevice(RequestKind kind);
+    [[nodiscard]] Reply AskDevice(const DeviceRequest& request);
     void ShowConversionError(const PageConversion& conversion);
     // Tells the session the thresholds the page holds now, for the trend:
     // none before the page held the device's record or a file's.

@@ -19,7 +19,6 @@ namespace talveno::console {
 
 namespace {
 
-const QString kWarningTitle = QStringLiteral("WARNING...");
 const QString kFileFilter = QStringLiteral("Файлы конфигурации (*.klc)");
 const QString kFileSuffix = QStringLiteral("klc");
 
@@ -52,32 +51,39 @@ void ConfigPage::ShowConversionError(const PageConversion& conversion) {
     ShowHandlerError(dialogs_, QString::fromStdString(ConversionErrorText(conversion.badText)));
 }
 
-bool ConfigPage::AskDevice(RequestKind kind) {
+Reply ConfigPage::AskDevice(const DeviceRequest& request) {
     DeviceSession::BusyScope busy(session_);
     stState->setText(QStringLiteral("Передача ... "));
     stState->show();
-    const bool answered = session_.request({kind, 0, {}}) == RequestResult::Replied;
-    if (answered) {
+    const Reply reply = session_.request(request);
+    if (reply.result == RequestResult::Replied) {
         stState->setText(QStringLiteral("   OK   "));
         session_.waits().serveFor(kOkDisplayTime);
     } else {
-        // The request flag stays as it is: one the scheduler never took (the
-        // operator left the page) goes out when the page is shown again.
+        // A request the scheduler never took (the operator left the page)
+        // goes out when the page is shown again.
         stState->setText(QStringLiteral("  ОШИБКА  "));
-        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+        const protocol::RequestSpec& entry = protocol::SpecOf(request.kind);
         dialogs_.showMessage(QString::fromUtf8(entry.failureTitle),
                              QString::fromUtf8(entry.noAnswer), BoxIcon::Error);
     }
     stState->clear();
     stState->hide();
-    return answered;
+    return reply;
 }
 
 void ConfigPage::btLoadConfClick() {
-    if (!AskDevice(RequestKind::ConfigRead)) {
+    const Reply reply = AskDevice(DeviceRequest::Plain(RequestKind::ConfigRead));
+    if (reply.result != RequestResult::Replied) {
+        return;
+    }
+    // The exchange hands over only a reply that carries a whole record.
+    const auto record = protocol::TakeConfigRecord(reply.payload);
+    if (!record) {
         return;
     }
     ExchangeState& state = session_.state();
+    state.configIncoming = *record;
     state.configEdited = state.configIncoming;
     ConfigToPage();
     noteRecordKnown();
@@ -91,7 +97,9 @@ void ConfigPage::btSendConfClick() {
     }
     // Success and failure differ only in what the operator is shown, and in
     // that the device's record is known after a success.
-    if (AskDevice(RequestKind::ConfigWrite)) {
+    const Reply reply =
+        AskDevice(DeviceRequest::ConfigWrite(OutgoingRecord(session_.state().configEdited)));
+    if (reply.result == RequestResult::Replied) {
         noteRecordKnown();
     }
 }
@@ -107,8 +115,7 @@ void ConfigPage::btOpenClick() {
 
     const ConfigFileRead file = ReadConfigFile(FsPath(chosen));
     if (!file.opened) {
-        dialogs_.showMessage(kWarningTitle, QStringLiteral(" Невозможно открыть выбранный файл! "),
-                             BoxIcon::Error);
+        dialogs_.showMessage(WarningTitle(), CannotOpenFileText(), BoxIcon::Error);
         return;
     }
     if (file.content.verdict != ConfigFileVerdict::Accepted) {
@@ -142,8 +149,7 @@ void ConfigPage::btSaveClick() {
     std::copy_n(bytes.begin() + kFileRecordOffset, kConfigRecordSize, state.configOutgoing.begin());
     if (!WriteWholeFile(chosen, QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<qsizetype>(bytes.size())))) {
-        dialogs_.showMessage(kWarningTitle, QStringLiteral(" Невозможно сохранить файл! "),
-                             BoxIcon::Error);
+        dialogs_.showMessage(WarningTitle(), CannotSaveFileText(), BoxIcon::Error);
     }
 }
 

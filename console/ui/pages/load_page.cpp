@@ -148,7 +148,9 @@ public:
         form_.lbFile->setToolTip(Q(text));
     }
     void setSector(const std::string& text) override { form_.lbSector->setText(Q(text)); }
-    void setPage(const std::string& text) override { form_.lbPage->setText(Q(text)); }
+    void setPages(std::optional<int> acknowledged) override {
+        form_.lbPage->setText(acknowledged ? QString::number(*acknowledged) : QString());
+    }
     void setBytes(const std::string& text) override { form_.lbBytes->setText(Q(text)); }
     void setBar(int bytes) override {
         // 256 full pages come to 65536, one past the bar's maximum: shown full.

@@ -21,8 +21,6 @@ namespace talveno::console {
 
 namespace {
 
-const QString kOpenFailText = QStringLiteral(" Невозможно открыть выбранный файл! ");
-
 // The one local file a drag carries, or an empty text.
 QString DraggedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
@@ -55,7 +53,7 @@ void LoadPage::btOpenFileClick(int tag) {
 void LoadPage::chooseFile(int tag, const QString& chosen) {
     const MessageFile file = JudgeMessageFile(FsPath(chosen));
     if (!file.opened) {
-        dialogs_.showMessage(QStringLiteral("WARNING..."), kOpenFailText, BoxIcon::Error);
+        dialogs_.showMessage(WarningTitle(), CannotOpenFileText(), BoxIcon::Error);
         return;
     }
     if (file.verdict != WavVerdict::Accepted) {
@@ -98,7 +96,7 @@ void LoadPage::playClick(int tag) {
     // The file as it is now: it may have changed since it was chosen.
     const MessageFile file = JudgeMessageFile(FsPath(path));
     if (!file.opened || file.verdict != WavVerdict::Accepted) {
-        dialogs_.showMessage(QStringLiteral("WARNING..."), kOpenFailText, BoxIcon::Error);
+        dialogs_.showMessage(WarningTitle(), CannotOpenFileText(), BoxIcon::Error);
         return;
     }
     const QString refused = player().play(path);

@@ -44,10 +44,10 @@ QSlider* AnalogSlider(QWidget* parent, const char* name, int y) {
 }  // namespace
 
 QString SensorName(std::size_t i) {
-    if (i == 13) {
+    if (i == protocol::kFirstAnalogInput) {
         return QStringLiteral("Датчик 14 аналог. ( АД1 )");
     }
-    if (i == 14) {
+    if (i == protocol::kFirstAnalogInput + 1) {
         return QStringLiteral("Датчик 15 аналог. ( АД2 )");
     }
     return QStringLiteral("Датчик %1").arg(static_cast<int>(i + 1), 2, 10, QLatin1Char('0'));
@@ -130,9 +130,9 @@ StatusPage::StatusPage(QWidget* parent, ExchangeState& state) : QWidget(parent),
 }
 
 void StatusPage::RefreshStatusPage() {
-    const StatusBlock& block = state_.statusBlock;
+    const protocol::DeviceStatus status = StatusOf(state_.statusBlock);
     for (std::size_t i = 0; i < kInputCount; ++i) {
-        const InputReading r = ReadInput(block, i);
+        const InputReading r = ReadInput(status, i);
         stsl[i]->setText(QString::number(r.state));
         stasl[i]->setText(QString::number(r.activeLevel));
         sttsl[i]->setText(QString::number(r.counter));
@@ -140,13 +140,13 @@ void StatusPage::RefreshStatusPage() {
         lamp[i]->setBrushColor(r.atActiveLevel() ? clLime : clSilver);
         SetBackground(st[i], r.counter != 0 ? clYellow : clWhite);
     }
-    stADC0->setText(QString::number(block[kAnalog1Offset]));
-    stADC1->setText(QString::number(block[kAnalog2Offset]));
+    stADC0->setText(QString::number(status.analog[0]));
+    stADC1->setText(QString::number(status.analog[1]));
     if (!btGrand->isChecked()) {
         // A position that changes runs the slider's handler, so the simulated
         // values follow the device's readings.
-        trackFuel->setValue(std::min<int>(block[kAnalog1Offset], kSliderMax));
-        trackTemperatura->setValue(std::min<int>(block[kAnalog2Offset], kSliderMax));
+        trackFuel->setValue(std::min<int>(status.analog[0], kSliderMax));
+        trackTemperatura->setValue(std::min<int>(status.analog[1], kSliderMax));
     }
     if (state_.flags.togglesPrimed == 0) {
         PrimeSimToggles();

@@ -203,12 +203,7 @@ void ExchangeLogWindow::save() {
     for (int row = 0; row < model_->rowCount(); ++row) {
         text += FromUtf8(LogLine(model_->frame(row), log_.start())) + QLatin1Char('\n');
     }
-    QString reason;
-    if (!WriteWholeFile(path, text.toUtf8(), &reason)) {
-        dialogs_.showMessage(QStringLiteral("Внимание"),
-                             QStringLiteral(" Невозможно сохранить файл! "), BoxIcon::Error,
-                             reason);
-    }
+    (void)SaveWholeFileOrTell(dialogs_, path, text.toUtf8());
 }
 
 void ExchangeLogWindow::clear() {

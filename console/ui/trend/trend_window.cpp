@@ -147,13 +147,8 @@ void TrendWindow::saveCsv() {
     for (const TrendSample& sample : plot->samples()) {
         text += TrendCsvLine(wallTime(sample.at).toString(kTimeFormat).toStdString(), sample);
     }
-    QString reason;
-    if (!WriteWholeFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                        &reason)) {
-        dialogs_.showMessage(QStringLiteral("Внимание"),
-                             QStringLiteral(" Невозможно сохранить файл! "), BoxIcon::Error,
-                             reason);
-    }
+    (void)SaveWholeFileOrTell(dialogs_, path,
+                              QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace talveno::console

@@ -59,7 +59,7 @@ void LoadBatch::Run() {
 }
 
 RequestResult LoadBatch::Ask(const DeviceRequest& request) {
-    const RequestResult result = device_.request(request);
+    const RequestResult result = device_.request(request).result;
     if (result == RequestResult::LineFailed) {
         lineLost_ = true;
     }
@@ -67,8 +67,7 @@ RequestResult LoadBatch::Ask(const DeviceRequest& request) {
 }
 
 void LoadBatch::Alert(RequestKind kind) {
-    const protocol::RequestSpec& entry = protocol::SpecOf(kind);
-    alerts_.showError(Text(entry.failureTitle), Text(entry.noAnswer));
+    alerts_.noAnswer(kind);
 }
 
 bool LoadBatch::SwitchFlashMode(RequestKind kind) {
@@ -76,18 +75,14 @@ bool LoadBatch::SwitchFlashMode(RequestKind kind) {
     progress_.setBar(0);
     progress_.setSector({});
     progress_.setBytes({});
-    progress_.setPage({});
+    progress_.setPages(std::nullopt);
     progress_.setFile(Text(protocol::SpecOf(kind).phase));
-    const RequestResult result = Ask({kind, 0, {}});
+    const RequestResult result = Ask(DeviceRequest::Plain(kind));
     if (device_.lastRequestSends() > 1) {
         // Even with a reply: it may answer the first request and the device
         // have switched back on the second.
         modeUnknown_ = true;
-        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
-        alerts_.showError(
-            Text(entry.failureTitle),
-            (result == RequestResult::Replied ? std::string() : Text(entry.noAnswer) + "\n") +
-                kFlashModeUnknownMessage);
+        alerts_.modeUnknown(kind, result == RequestResult::Replied);
         return false;
     }
     if (result == RequestResult::Replied) {
@@ -140,7 +135,7 @@ int LoadBatch::LoadMessageToSector(int n) {
     progress_.show();
     progress_.setFile(Text(protocol::SpecOf(RequestKind::SectorErase).phase));
     progress_.setSector(sectorText);
-    progress_.setPage({});
+    progress_.setPages(std::nullopt);
     progress_.setBar(0);
     if (Ask(DeviceRequest::Erase(sector)) != RequestResult::Replied) {
         Alert(RequestKind::SectorErase);
@@ -162,7 +157,7 @@ int LoadBatch::LoadMessageToSector(int n) {
     for (std::size_t p = 0; p < kPagesPerSector; ++p) {
         // Each page is asked for as soon as the one before was acknowledged:
         // the reply and the next request then share one exchange cycle.
-        const PagePayload page =
+        const protocol::PagePayload page =
             protocol::EncodePagePayload(*message.image, sector, static_cast<std::uint8_t>(p));
         if (Ask(DeviceRequest::Page(page)) != RequestResult::Replied) {
             Alert(RequestKind::PageWrite);
@@ -173,7 +168,7 @@ int LoadBatch::LoadMessageToSector(int n) {
         bytesLoaded_ += static_cast<std::int32_t>(protocol::kPageSize);
         progress_.setBar(static_cast<int>(protocol::kPageSize) * acknowledged);
         progress_.setBytes(std::to_string(bytesLoaded_));
-        progress_.setPage(std::to_string(acknowledged));
+        progress_.setPages(acknowledged);
         if (progress_.stopRequested()) {
             stopped_ = acknowledged < static_cast<int>(kPagesPerSector);
             break;

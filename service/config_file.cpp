@@ -15,10 +15,8 @@ ConfigFileBytes EncodeConfigFile(const ConfigRecord& edited, std::string_view da
     std::copy(date.begin(), date.end(), file.begin() + kDateTextOffset);
     file[kFormatMarkOffset] = kFormatMark;
 
-    ConfigRecord record = edited;
-    record[kRecordTagOffset] = kRecordTag;
-    record[kRecordVersionOffset] = kRecordVersion;
-    StoreRecordCrc(record);
+    const ConfigRecord record =
+        protocol::SealRecord(edited, protocol::kMarkTag | protocol::kMarkVersion);
     std::copy(record.begin(), record.end(), file.begin() + kFileRecordOffset);
     return file;
 }

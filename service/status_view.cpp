@@ -13,18 +13,25 @@ SimulationBlock BuildSimulationBlock(const SimulationState& sim) {
     return protocol::EncodeSimulationBlock(inputs);
 }
 
-InputReading ReadInput(const StatusBlock& block, std::size_t i) {
+protocol::DeviceStatus StatusOf(const StatusBlock& block) {
+    return protocol::DecodeStatusBlock(block).value();
+}
+
+InputReading ReadInput(const protocol::DeviceStatus& status, std::size_t i) {
     InputReading r;
     if (i >= kInputCount) {
         return r;
     }
-    r.state = block[kStateOffset + i];
-    r.activeLevel = block[kActiveLevelOffset + i];
-    r.enabled = block[kEnableOffset + i] != 0;
-    const auto raw = static_cast<std::uint16_t>(block[kCounterOffset + 2 * i] |
-                                                (block[kCounterOffset + 2 * i + 1] << 8));
-    r.counter = static_cast<std::int16_t>(raw);
+    const protocol::InputStatus& in = status.inputs[i];
+    r.state = in.state;
+    r.activeLevel = in.activeLevel;
+    r.enabled = in.enable != 0;
+    r.counter = static_cast<std::int16_t>(in.counter);
     return r;
+}
+
+InputReading ReadInput(const StatusBlock& block, std::size_t i) {
+    return ReadInput(StatusOf(block), i);
 }
 
 void PrimeToggles(const StatusBlock& block, SimulationState& sim) {

@@ -31,7 +31,6 @@ PageConversion PageToConfig(const ConfigPageModel& page, const ConfigRecord& bas
         return true;
     };
 
-    record[kRecordTagOffset] = kRecordTag;
     for (std::size_t m = 0; m < kConfigMessages; ++m) {
         if (!store(page.messSensor1[m], kMessSensor1Offset + m) ||
             !store(page.messSensor2[m], kMessSensor2Offset + m)) {
@@ -48,10 +47,8 @@ PageConversion PageToConfig(const ConfigPageModel& page, const ConfigRecord& bas
             return result;
         }
     }
-    record[kFillerOffset] = kFiller;
-    record[kFillerOffset + 1] = kFiller;
-    record[kRecordVersionOffset] = kRecordVersion;
-    StoreRecordCrc(record);
+    record = protocol::SealRecord(
+        record, protocol::kMarkTag | protocol::kMarkFiller | protocol::kMarkVersion);
     result.ok = true;
     return result;
 }

@@ -47,7 +47,11 @@ struct InputReading {
     [[nodiscard]] bool atActiveLevel() const { return state == activeLevel; }
 };
 
-// Input i of 0..14; the block is whole, so nothing is read past it.
+// The block as protocol's decoder reads it; a whole block always decodes.
+[[nodiscard]] protocol::DeviceStatus StatusOf(const StatusBlock& block);
+
+// Input i of 0..14 as the status page shows it; nothing for an i past them.
+[[nodiscard]] InputReading ReadInput(const protocol::DeviceStatus& status, std::size_t i);
 [[nodiscard]] InputReading ReadInput(const StatusBlock& block, std::size_t i);
 
 // Each simulated input starts at the level opposite to the device's active

@@ -33,8 +33,8 @@ inline constexpr std::size_t kFmtChannelsOffset = 2;        // 16 bits
 inline constexpr std::size_t kFmtSampleRateOffset = 4;      // 32 bits
 inline constexpr std::size_t kFmtBitsPerSampleOffset = 14;  // 16 bits
 
-inline constexpr std::uint32_t kMaxMessageBytes = 65532;  // just over four seconds
 using protocol::BuildSectorImage;
+using protocol::kMaxMessageBytes;
 using protocol::kPagesPerSector;
 using protocol::kSectorSize;
 using protocol::SectorImage;

@@ -135,16 +135,16 @@ WavVerdict ReadWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header)
 }
 
 WavVerdict JudgeWavHeader(const WavHeader& header) {
-    if (header.channels != 1) {
+    if (header.channels != protocol::kMessageChannels) {
         return WavVerdict::NotMono;
     }
     if (header.dataSize > kMaxMessageBytes) {
         return WavVerdict::TooLong;
     }
-    if (header.bitsPerSample != 16) {
+    if (header.bitsPerSample != protocol::kMessageBitsPerSample) {
         return WavVerdict::NotSixteenBit;
     }
-    if (header.sampleRate != 8000) {
+    if (header.sampleRate != protocol::kMessageSampleRate) {
         return WavVerdict::NotEightKilohertz;
     }
     return WavVerdict::Accepted;

@@ -10,15 +10,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "device_request.h"
+#include "device_requester.h"
 #include "flash_layout.h"
+#include "wait_context.h"
 
 namespace talveno::console {
 
-inline constexpr int kMessageCount = 15;
+using protocol::kMessageCount;
 // What LoadMessageToSector returns when all 256 pages were acknowledged.
 inline constexpr int LOAD_OK = 100;
 
@@ -76,9 +78,11 @@ public:
     virtual void hide() = 0;
     virtual void setFile(const std::string& text) = 0;    // lbFile
     virtual void setSector(const std::string& text) = 0;  // lbSector
-    virtual void setPage(const std::string& text) = 0;    // lbPage
     virtual void setBytes(const std::string& text) = 0;   // lbBytes
-    virtual void setBar(int bytes) = 0;                   // pBar
+    // lbPage: the pages acknowledged in the sector under way; nothing while
+    // no page is written.
+    virtual void setPages(std::optional<int> acknowledged) = 0;
+    virtual void setBar(int bytes) = 0;  // pBar
     // The operator pressed "Стоп" (or Escape) in the progress window since
     // the batch began. Looked at after each acknowledged page and after the
     // erase: a request under way is never cut off.
@@ -90,6 +94,21 @@ class LoadAlerts {
 public:
     virtual ~LoadAlerts() = default;
     virtual void showError(const std::string& title, const std::string& text) = 0;
+    // The device did not answer a request of `kind`: its row's box.
+    virtual void noAnswer(RequestKind kind) {
+        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+        showError(std::string(entry.failureTitle), std::string(entry.noAnswer));
+    }
+    // A flash mode request of `kind` went out more than once (`replied`: the
+    // device answered one of them): kFlashModeUnknownMessage, after the
+    // request's text when nothing answered.
+    virtual void modeUnknown(RequestKind kind, bool replied) {
+        showError(std::string(protocol::SpecOf(kind).failureTitle), ModeUnknownText(kind, replied));
+    }
+    [[nodiscard]] static std::string ModeUnknownText(RequestKind kind, bool replied) {
+        return (replied ? std::string() : std::string(protocol::SpecOf(kind).noAnswer) + "\n") +
+               kFlashModeUnknownMessage;
+    }
 };
 
 class LoadBatch {
