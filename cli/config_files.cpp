@@ -19,6 +19,15 @@ namespace talveno::cli {
 
 namespace {
 
+// "<path>: Невозможно открыть выбранный файл!": the console's text without
+// the blanks its box puts around it.
+std::string CannotOpen(const std::filesystem::path& path) {
+    std::string_view text = console::kCannotOpenFileText;
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    text.remove_suffix(text.size() - (text.find_last_not_of(' ') + 1));
+    return Quoted(path.string()) + ": " + std::string(text);
+}
+
 enum class Kind { Klc, Json, Other };
 
 Kind KindOf(const std::filesystem::path& path) {
@@ -61,7 +70,7 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     if (kind == Kind::Klc) {
         const console::ConfigFileRead read = console::ReadConfigFile(path);
         if (!read.opened) {
-            result.error = Quoted(path.string()) + ": Невозможно открыть выбранный файл!";
+            result.error = CannotOpen(path);
             return result;
         }
         switch (read.content.verdict) {
@@ -87,7 +96,7 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
-        result.error = Quoted(path.string()) + ": Невозможно открыть выбранный файл!";
+        result.error = CannotOpen(path);
         return result;
     }
     std::stringstream text;

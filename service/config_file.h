@@ -21,6 +21,11 @@
 
 namespace talveno::console {
 
+// What both programs say of a file they cannot open or write (the console
+// shows the blanks around it, the command line leaves them off).
+inline constexpr std::string_view kCannotOpenFileText = " Невозможно открыть выбранный файл! ";
+inline constexpr std::string_view kCannotSaveFileText = " Невозможно сохранить файл! ";
+
 inline constexpr std::size_t kConfigFileSize = 200;
 inline constexpr std::size_t kConfigHeaderSize = 128;
 inline constexpr std::size_t kSignatureOffset = 0;          // text, 0x00 at 61

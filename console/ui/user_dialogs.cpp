@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTreeView>
 
+#include "config_file.h"
 #include "request_table.h"
 #include "whole_file.h"
 
@@ -15,17 +16,24 @@ void ShowHandlerError(UserDialogs& dialogs, const QString& text) {
     dialogs.showMessage(QStringLiteral("TALVENO"), text, BoxIcon::Error);
 }
 
+namespace {
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
 QString WarningTitle() {
-    return QString::fromUtf8(protocol::kWarningTitle.data(),
-                             static_cast<qsizetype>(protocol::kWarningTitle.size()));
+    return FromView(protocol::kWarningTitle);
 }
 
 QString CannotOpenFileText() {
-    return QStringLiteral(" Невозможно открыть выбранный файл! ");
+    return FromView(kCannotOpenFileText);
 }
 
 QString CannotSaveFileText() {
-    return QStringLiteral(" Невозможно сохранить файл! ");
+    return FromView(kCannotSaveFileText);
 }
 
 bool SaveWholeFileOrTell(UserDialogs& dialogs, const QString& path, QByteArrayView bytes) {
