@@ -78,12 +78,9 @@ std::string StatusJson(const std::string& port, const protocol::DeviceStatus& st
                           {"enabled", r.enabled}});
     }
     const nlohmann::ordered_json root = {
-        {"port", port},
-        {"result", "read"},
-        {"error", ""},
-        {"answering", true},
-        {"inputs", inputs},
-        {"analog", {{"AD1", status.analog[0]}, {"AD2", status.analog[1]}}}};
+        {"port", port},     {"result", "read"},
+        {"error", ""},      {"answering", true},
+        {"inputs", inputs}, {"analog", {{"AD1", status.analog[0]}, {"AD2", status.analog[1]}}}};
     return root.dump();
 }
 

@@ -112,7 +112,9 @@ public:
         failure_ = text;
     }
     // The request the device did not answer, named with the console's text.
-    void noAnswer(RequestKind kind) override { fail(kind, std::string(protocol::SpecOf(kind).noAnswer)); }
+    void noAnswer(RequestKind kind) override {
+        fail(kind, std::string(protocol::SpecOf(kind).noAnswer));
+    }
     void modeUnknown(RequestKind kind, bool replied) override {
         fail(kind, ModeUnknownText(kind, replied));
     }

@@ -137,34 +137,31 @@ TEST_P(LoadToggle, AFlashModeRequestSentTwiceEndsInModeUnknown) {
         << r.err.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, LoadToggle,
-                         ::testing::Values(ToggleCase{"FlashModeAnsweredAfter600ms",
-                                                      [](std::uint8_t command, int) {
-                                                          return command == protocol::CMD_FLASH_MODE
-                                                                     ? Micros(600'000)
-                                                                     : Micros(0);
-                                                      },
-                                                      {},
-                                                      2,
-                                                      0},
-                                           ToggleCase{"TwoFlashModeInRepliesLost",
-                                                      {},
-                                                      [](std::uint8_t command, int nth) {
-                                                          return command == protocol::CMD_FLASH_MODE &&
-                                                                 nth <= 2;
-                                                      },
-                                                      3,
-                                                      0},
-                                           ToggleCase{"TheFlashModeOutReplyLost",
-                                                      {},
-                                                      [](std::uint8_t command, int nth) {
-                                                          return command == protocol::CMD_FLASH_MODE &&
-                                                                 nth == 2;
-                                                      },
-                                                      3,
-                                                      1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
+INSTANTIATE_TEST_SUITE_P(
+    Cli, LoadToggle,
+    ::testing::Values(ToggleCase{"FlashModeAnsweredAfter600ms",
+                                 [](std::uint8_t command, int) {
+                                     return command == protocol::CMD_FLASH_MODE ? Micros(600'000)
+                                                                                : Micros(0);
+                                 },
+                                 {},
+                                 2,
+                                 0},
+                      ToggleCase{"TwoFlashModeInRepliesLost",
+                                 {},
+                                 [](std::uint8_t command, int nth) {
+                                     return command == protocol::CMD_FLASH_MODE && nth <= 2;
+                                 },
+                                 3,
+                                 0},
+                      ToggleCase{"TheFlashModeOutReplyLost",
+                                 {},
+                                 [](std::uint8_t command, int nth) {
+                                     return command == protocol::CMD_FLASH_MODE && nth == 2;
+                                 },
+                                 3,
+                                 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The batch tells the command line which request went unanswered and after
 // how many pages as values; each failure names the request, the console's
@@ -174,16 +171,18 @@ TEST(LoadFailure, NamesTheUnansweredRequest) {
         std::uint8_t command;
         int nth;
         std::string rowFailure;    // of message 4
-        std::string batchFailure;  // flash mode in or out
+        std::string batchFailure;  // flash mode in or out: how it begins
         int pagesAcked;
+        int exitCode;
     };
     const Case cases[] = {
-        {protocol::CMD_SECTOR_ERASE, 1, "sector erase:  [Стирание]  Устройство не отвечает!", "",
-         0},
+        {protocol::CMD_SECTOR_ERASE, 1, "sector erase:  [Стирание]  Устройство не отвечает!", "", 0,
+         kExitDevice},
         {protocol::CMD_PAGE_WRITE, 10, "page write:  [Загрузка]  Устройство не отвечает! (page 9)",
-         "", 9},
+         "", 9, kExitDevice},
+        // Asked every try without an answer: the mode is unknown as well.
         {protocol::CMD_FLASH_MODE, 1, "",
-         "flash mode in:  [VUZIR_EVARI IN]  Устройство не отвечает!", 0},
+         "flash mode in:  [VUZIR_EVARI IN]  Устройство не отвечает!\n", 0, kExitModeUnknown},
     };
     for (const Case& c : cases) {
         VirtualLine::Settings settings;
@@ -192,8 +191,12 @@ TEST(LoadFailure, NamesTheUnansweredRequest) {
         };
         StopRun r(settings);
         const LoadOutcome outcome = r.load(1);
-        EXPECT_EQ(outcome.exitCode, kExitDevice) << c.rowFailure;
-        EXPECT_EQ(outcome.failure, c.batchFailure);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.rowFailure;
+        if (c.batchFailure.empty()) {
+            EXPECT_EQ(outcome.failure, "");
+        } else {
+            EXPECT_EQ(outcome.failure.substr(0, c.batchFailure.size()), c.batchFailure);
+        }
         if (c.rowFailure.empty()) {
             EXPECT_TRUE(outcome.messages.empty());
             continue;
