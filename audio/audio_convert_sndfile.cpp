@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Conversion over libsndfile (reading any format it knows, writing the WAV)
 // and libsoxr (resampling).
+#ifdef _WIN32
+// sf_wchar_open: a name in the ANSI code page could not hold a Cyrillic,
+// Greek or CJK path.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
+#endif
 #include <sndfile.h>
 #include <soxr.h>
 
@@ -15,6 +23,7 @@
 
 #include "atomic_file.h"
 #include "audio_convert.h"
+#include "utf8_path.h"
 
 namespace talveno::audio {
 
@@ -90,6 +99,14 @@ std::string DamageInLog(SNDFILE* file) {
     return {};
 }
 
+SNDFILE* OpenSound(const std::filesystem::path& path, int mode, SF_INFO* info) {
+#ifdef _WIN32
+    return sf_wchar_open(path.c_str(), mode, info);
+#else
+    return sf_open(path.c_str(), mode, info);
+#endif
+}
+
 std::string Seconds(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", s);
@@ -143,29 +160,29 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     ConvertedSound result;
     SF_INFO info{};
     SndFile in;
-    in.file = sf_open(input.string().c_str(), SFM_READ, &info);
+    const std::string name = fileio::Utf8FromPath(input);
+    in.file = OpenSound(input, SFM_READ, &info);
     if (in.file == nullptr) {
         result.failure = ConvertFailure::NotSound;
-        result.error =
-            input.string() + ": not a sound file this build reads (" + sf_strerror(nullptr) + ")";
+        result.error = name + ": not a sound file this build reads (" + sf_strerror(nullptr) + ")";
         return result;
     }
     if (info.channels < 1 || info.samplerate < 1) {
         result.failure = ConvertFailure::Empty;
-        result.error = input.string() + ": no channels or no sample rate";
+        result.error = name + ": no channels or no sample rate";
         return result;
     }
     // A rate no recording has is a damaged header, not a sound to resample.
     if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
         result.failure = ConvertFailure::Damaged;
-        result.error = input.string() + ": an impossible sample rate of " +
-                       std::to_string(info.samplerate) + " Hz";
+        result.error =
+            name + ": an impossible sample rate of " + std::to_string(info.samplerate) + " Hz";
         return result;
     }
     if (info.channels > kMostChannels) {
         result.failure = ConvertFailure::Damaged;
-        result.error = input.string() + ": an impossible number of channels (" +
-                       std::to_string(info.channels) + ")";
+        result.error =
+            name + ": an impossible number of channels (" + std::to_string(info.channels) + ")";
         return result;
     }
     result.sourceRate = info.samplerate;
@@ -178,7 +195,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
     const sf_count_t keepFrames =
         static_cast<sf_count_t>(kMaxMessageSamples) * rate / kMessageRate + rate / 10 + 1;
     const auto tooLong = [&](double seconds) {
-        return input.string() + ": the sound lasts " + Seconds(seconds) +
+        return name + ": the sound lasts " + Seconds(seconds) +
                ", longer than the limit of 4.09 s (65532 data bytes); --trim cuts it";
     };
     // The header's length, when it gives one, refuses a long sound before
@@ -187,7 +204,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
         result.sourceSeconds = static_cast<double>(info.frames) / info.samplerate;
         if (result.sourceSeconds > kLongestSeconds) {
             result.failure = ConvertFailure::Damaged;
-            result.error = input.string() + ": the header gives an impossible length of " +
+            result.error = name + ": the header gives an impossible length of " +
                            Seconds(result.sourceSeconds) + " (the file is damaged or cut short)";
             return result;
         }
@@ -236,15 +253,15 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
         const double at = static_cast<double>(damagedAt.value_or(read)) / info.samplerate;
         result.failure = ConvertFailure::Damaged;
         result.error =
-            input.string() + ": damaged at " + Seconds(at) + " of " + Seconds(result.sourceSeconds);
+            name + ": damaged at " + Seconds(at) + " of " + Seconds(result.sourceSeconds);
         return result;
     }
     // An Ogg stream with a hole decodes on past it, and its length then
     // counts only what follows: the library's log is what tells.
     if (const std::string damage = DamageInLog(in.file); !damage.empty()) {
         result.failure = ConvertFailure::Damaged;
-        result.error = input.string() + ": damaged (" + damage + "); " +
-                       Seconds(result.sourceSeconds) + " of it decode";
+        result.error =
+            name + ": damaged (" + damage + "); " + Seconds(result.sourceSeconds) + " of it decode";
         return result;
     }
     if (read >= keepFrames && !options.trim) {
@@ -270,7 +287,7 @@ ConvertedSound ConvertSound(const std::filesystem::path& input, const ConvertOpt
                          resampled.data(), resampled.size(), &done, nullptr, &quality, nullptr);
         if (error != nullptr) {
             result.failure = ConvertFailure::Resampling;
-            result.error = input.string() + ": resampling failed (" + error + ")";
+            result.error = name + ": resampling failed (" + error + ")";
             return result;
         }
         resampled.resize(done);
@@ -303,6 +320,7 @@ bool WriteMessageWav(const std::filesystem::path& output, const std::vector<std:
                      std::string& error) {
     // libsndfile makes the file's bytes in memory; the one atomic writer puts
     // them on disk (a full disk or a size limit leaves the old file whole).
+    const std::string name = fileio::Utf8FromPath(output);
     MemoryFile memory;
     {
         SF_INFO info{};
@@ -313,18 +331,18 @@ bool WriteMessageWav(const std::filesystem::path& output, const std::vector<std:
         SndFile out;
         out.file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
         if (out.file == nullptr) {
-            error = output.string() + ": could not be made (" + sf_strerror(nullptr) + ")";
+            error = name + ": could not be made (" + sf_strerror(nullptr) + ")";
             return false;
         }
         const auto count = static_cast<sf_count_t>(samples.size());
         if (sf_write_short(out.file, samples.data(), count) != count) {
-            error = output.string() + ": could not be made (" + sf_strerror(out.file) + ")";
+            error = name + ": could not be made (" + sf_strerror(out.file) + ")";
             return false;
         }
     }
     const std::string why = fileio::WriteFileAtomically(output, memory.bytes);
     if (!why.empty()) {
-        error = output.string() + ": could not be written (" + why + ")";
+        error = name + ": could not be written (" + why + ")";
         return false;
     }
     return true;

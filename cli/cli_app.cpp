@@ -19,6 +19,7 @@
 #include "config_json.h"
 #include "device_ops.h"
 #include "exit_codes.h"
+#include "json_text.h"
 #include "message_files.h"
 #include "message_load.h"
 #include "output.h"
@@ -26,6 +27,7 @@
 #include "port_list.h"
 #include "quoted.h"
 #include "regular_file_check.h"
+#include "utf8_path.h"
 
 namespace talveno::cli {
 
@@ -137,7 +139,7 @@ void Record(PortOutput& out, Json fields) {
     for (auto& [key, value] : fields.items()) {
         record[key] = std::move(value);
     }
-    out.record(record.dump());
+    out.record(JsonText(record));
 }
 
 // The result object of a command that works on files, not ports: its port
@@ -329,7 +331,7 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
 int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
     // Nothing is sent for an output that could never be written.
     if (!file.empty()) {
-        if (const std::string why = CheckRecordOutput(file); !why.empty()) {
+        if (const std::string why = CheckRecordOutput(fileio::PathFromUtf8(file)); !why.empty()) {
             return Refuse(ctx, why, kExitUsage);
         }
     }
@@ -361,7 +363,7 @@ int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
             return kExitOk;
         }
         std::string error;
-        if (!WriteRecordFile(file, reply.record, error)) {
+        if (!WriteRecordFile(fileio::PathFromUtf8(file), reply.record, error)) {
             out.errorLine(error);
             result(out, "failed", error, nullptr);
             return kExitOutput;
@@ -381,7 +383,7 @@ int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
 
 int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
                 bool dryRun) {
-    const RecordRead read = ReadRecordFile(file);
+    const RecordRead read = ReadRecordFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(ctx, read.error, kExitUsage);
     }
@@ -444,7 +446,7 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
 }
 
 int ConfigShow(Context& ctx, const std::string& file) {
-    const RecordRead read = ReadRecordFile(file);
+    const RecordRead read = ReadRecordFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(ctx, read.error, kExitUsage);
     }
@@ -461,18 +463,18 @@ int ConfigShow(Context& ctx, const std::string& file) {
 }
 
 int ConfigConvert(Context& ctx, const std::string& in, const std::string& outFile) {
-    const RecordRead read = ReadRecordFile(in);
+    const RecordRead read = ReadRecordFile(fileio::PathFromUtf8(in));
     if (!read.ok) {
         return Refuse(ctx, read.error, kExitUsage);
     }
-    if (const std::string why = CheckRecordOutput(outFile); !why.empty()) {
+    if (const std::string why = CheckRecordOutput(fileio::PathFromUtf8(outFile)); !why.empty()) {
         return Refuse(ctx, why, kExitUsage);
     }
     if (InterruptFlag().load()) {
         return InterruptedExitCode();
     }
     std::string error;
-    if (!WriteRecordFile(outFile, read.record, error)) {
+    if (!WriteRecordFile(fileio::PathFromUtf8(outFile), read.record, error)) {
         return Refuse(ctx, error, kExitOutput);
     }
     if (ctx.json) {
@@ -487,14 +489,16 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         return Refuse(ctx, "convert: audio conversion is not part of this build", kExitUsage);
     }
     // The conversion opens the file itself; a FIFO would block it there.
-    const fileio::FileCheck check = fileio::CheckRegularFile(in);
+    const std::filesystem::path input = fileio::PathFromUtf8(in);
+    const std::filesystem::path output = fileio::PathFromUtf8(outFile);
+    const fileio::FileCheck check = fileio::CheckRegularFile(input);
     if (!check.ok) {
         return Refuse(ctx, Quoted(in) + ": " + check.reason, kExitUsage);
     }
-    if (const std::string why = fileio::CheckWritableTarget(outFile); !why.empty()) {
+    if (const std::string why = fileio::CheckWritableTarget(output); !why.empty()) {
         return Refuse(ctx, Quoted(outFile) + ": cannot be written (" + why + ")", kExitUsage);
     }
-    const audio::ConvertedSound sound = audio::ConvertSound(in, options);
+    const audio::ConvertedSound sound = audio::ConvertSound(input, options);
     if (InterruptFlag().load()) {
         return InterruptedExitCode();  // the output file left as it was
     }
@@ -502,7 +506,7 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
         return Refuse(ctx, sound.error, kExitUsage);
     }
     std::string error;
-    if (!audio::WriteMessageWav(outFile, sound.samples, error)) {
+    if (!audio::WriteMessageWav(output, sound.samples, error)) {
         return Refuse(ctx, error, kExitOutput);
     }
     if (ctx.json) {
@@ -515,12 +519,12 @@ int Convert(Context& ctx, const std::string& in, const std::string& outFile,
                          {"bytes", sound.samples.size() * 2}});
         return kExitOk;
     }
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "%s: %d Hz, %d channel(s), %.2f s -> 8000 Hz mono, %zu data bytes",
-                  outFile.c_str(), sound.sourceRate, sound.sourceChannels, sound.sourceSeconds,
-                  sound.samples.size() * 2);
-    ctx.output.line(text);
+    // The name apart from the figures: a long one is never cut.
+    char facts[128];
+    std::snprintf(
+        facts, sizeof facts, ": %d Hz, %d channel(s), %.2f s -> 8000 Hz mono, %zu data bytes",
+        sound.sourceRate, sound.sourceChannels, sound.sourceSeconds, sound.samples.size() * 2);
+    ctx.output.line(outFile + facts);
     return kExitOk;
 }
 

@@ -14,6 +14,7 @@
 #include "config_json.h"
 #include "quoted.h"
 #include "regular_file_check.h"
+#include "utf8_path.h"
 
 namespace talveno::cli {
 
@@ -25,13 +26,13 @@ std::string CannotOpen(const std::filesystem::path& path) {
     std::string_view text = console::kCannotOpenFileText;
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
     text.remove_suffix(text.size() - (text.find_last_not_of(' ') + 1));
-    return Quoted(path.string()) + ": " + std::string(text);
+    return Quoted(fileio::Utf8FromPath(path)) + ": " + std::string(text);
 }
 
 enum class Kind { Klc, Json, Other };
 
 Kind KindOf(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
+    std::string ext = fileio::Utf8FromPath(path.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".klc") {
@@ -59,12 +60,12 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     RecordRead result;
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) {
-        result.error = Quoted(path.string()) + ": not a .klc or .json file";
+        result.error = Quoted(fileio::Utf8FromPath(path)) + ": not a .klc or .json file";
         return result;
     }
     const fileio::FileCheck check = fileio::CheckRegularFile(path);
     if (!check.ok) {
-        result.error = Quoted(path.string()) + ": " + check.reason;
+        result.error = Quoted(fileio::Utf8FromPath(path)) + ": " + check.reason;
         return result;
     }
     if (kind == Kind::Klc) {
@@ -79,11 +80,12 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
                 result.record = read.content.record;
                 return result;
             case console::ConfigFileVerdict::TooShort:
-                result.error =
-                    Quoted(path.string()) + ": Неверный формат файла ! (shorter than 200 bytes)";
+                result.error = Quoted(fileio::Utf8FromPath(path)) +
+                               ": Неверный формат файла ! (shorter than 200 bytes)";
                 return result;
             case console::ConfigFileVerdict::WrongMarks:
-                result.error = Quoted(path.string()) + ": Неверный формат файла ! (format marks)";
+                result.error =
+                    Quoted(fileio::Utf8FromPath(path)) + ": Неверный формат файла ! (format marks)";
                 return result;
         }
         return result;
@@ -91,7 +93,7 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     std::error_code sizeError;
     const auto size = std::filesystem::file_size(path, sizeError);
     if (!sizeError && size > kMaxConfigJsonBytes) {
-        result.error = Quoted(path.string()) + ": " + kTooLargeJson;
+        result.error = Quoted(fileio::Utf8FromPath(path)) + ": " + kTooLargeJson;
         return result;
     }
     std::ifstream file(path, std::ios::binary);
@@ -103,7 +105,7 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
     text << file.rdbuf();
     const JsonConversion converted = JsonToConfig(text.str());
     if (!converted.ok) {
-        result.error = Quoted(path.string()) + ": " + converted.error;
+        result.error = Quoted(fileio::Utf8FromPath(path)) + ": " + converted.error;
         return result;
     }
     result.ok = true;
@@ -113,17 +115,18 @@ RecordRead ReadRecordFile(const std::filesystem::path& path) {
 
 std::string CheckRecordOutput(const std::filesystem::path& path) {
     if (KindOf(path) == Kind::Other) {
-        return Quoted(path.string()) + ": not a .klc or .json file";
+        return Quoted(fileio::Utf8FromPath(path)) + ": not a .klc or .json file";
     }
     const std::string why = fileio::CheckWritableTarget(path);
-    return why.empty() ? why : Quoted(path.string()) + ": cannot be written (" + why + ")";
+    return why.empty() ? why
+                       : Quoted(fileio::Utf8FromPath(path)) + ": cannot be written (" + why + ")";
 }
 
 bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRecord& record,
                      std::string& error) {
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) {
-        error = Quoted(path.string()) + ": not a .klc or .json file";
+        error = Quoted(fileio::Utf8FromPath(path)) + ": not a .klc or .json file";
         return false;
     }
     std::string bytes;
@@ -138,7 +141,7 @@ bool WriteRecordFile(const std::filesystem::path& path, const console::ConfigRec
     const std::string why = fileio::WriteFileAtomically(
         path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!why.empty()) {
-        error = Quoted(path.string()) + ": could not be written (" + why + ")";
+        error = Quoted(fileio::Utf8FromPath(path)) + ": could not be written (" + why + ")";
         return false;
     }
     return true;

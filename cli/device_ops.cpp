@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
+
 namespace talveno::cli {
 
 RecordReply ReadDeviceConfig(DeviceExchange& session) {
@@ -81,7 +83,7 @@ std::string StatusJson(const std::string& port, const protocol::DeviceStatus& st
         {"port", port},     {"result", "read"},
         {"error", ""},      {"answering", true},
         {"inputs", inputs}, {"analog", {{"AD1", status.analog[0]}, {"AD2", status.analog[1]}}}};
-    return root.dump();
+    return JsonText(root);
 }
 
 std::string RecordDifferences(const console::ConfigRecord& wanted,

@@ -8,6 +8,7 @@
 #include "int_text.h"
 #include "quoted.h"
 #include "regular_file_check.h"
+#include "utf8_path.h"
 
 namespace talveno::cli {
 
@@ -64,12 +65,13 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
     }
     m.number = parsed.number;
     m.file = std::move(parsed.file);
-    const fileio::FileCheck check = fileio::CheckRegularFile(m.file);
+    const std::filesystem::path path = fileio::PathFromUtf8(m.file);
+    const fileio::FileCheck check = fileio::CheckRegularFile(path);
     if (!check.ok) {
         error = Quoted(m.file) + ": " + check.reason;
         return false;
     }
-    console::MessageFile file = console::ReadMessageFile(m.file);
+    console::MessageFile file = console::ReadMessageFile(path);
     if (file.opened && file.verdict == console::WavVerdict::Accepted) {
         const console::WavHeader& header = file.header;
         if (header.dataInFile < header.dataSize && !options.allowShort) {
@@ -91,7 +93,7 @@ bool Prepare(const std::string& argument, const PrepareOptions& options, Prepare
     }
     audio::ConvertOptions convertOptions;
     convertOptions.trim = options.trim;
-    const audio::ConvertedSound sound = audio::ConvertSound(m.file, convertOptions);
+    const audio::ConvertedSound sound = audio::ConvertSound(path, convertOptions);
     if (!sound.ok) {
         error = sound.error;
         return false;

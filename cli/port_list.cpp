@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "port_list.h"
 
 namespace talveno::cli {
@@ -51,7 +52,7 @@ std::string PortsJson(const std::vector<PortInfo>& ports) {
                                                {"serialNumber", p.serialNumber},
                                                {"vendorId", id(p.vendorId)},
                                                {"productId", id(p.productId)}};
-        text += record.dump() + "\n";
+        text += JsonText(record) + "\n";
     }
     return text;
 }

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Whether standard output is a terminal (status --watch then redraws it) and
-// whether standard error is (progress then rewrites its line).
+// whether standard error is (progress then rewrites its line). A terminal
+// here is one that takes the escape sequences for that; anything else gets
+// plain lines.
 #pragma once
 
 namespace talveno::cli {
+
+// Called once before anything is written. On Windows it makes the console
+// show UTF-8 and take escape sequences, where it can; redirected output is
+// UTF-8 anyway.
+void PrepareTerminal();
 
 [[nodiscard]] bool StdoutIsTerminal();
 [[nodiscard]] bool StderrIsTerminal();

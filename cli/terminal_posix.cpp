@@ -5,6 +5,8 @@
 
 namespace talveno::cli {
 
+void PrepareTerminal() {}
+
 bool StdoutIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }

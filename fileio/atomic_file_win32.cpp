@@ -8,20 +8,14 @@
 
 #include "atomic_file.h"
 #include "atomic_target.h"
+#include "utf8_path.h"
 
 namespace talveno::fileio {
 
 namespace {
 
 std::string Failure(const char* step, DWORD code) {
-    char text[256] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, text, sizeof text, nullptr);
-    std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
-        reason.pop_back();
-    }
-    return std::string(step) + ": " + (reason.empty() ? std::to_string(code) : reason);
+    return std::string(step) + ": " + SystemErrorText(code);
 }
 
 // A name such as NUL or COM1 is a device even where no file is; only a disk

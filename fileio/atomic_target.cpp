@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "regular_file_check.h"
+#include "utf8_path.h"
 
 namespace talveno::fileio {
 
@@ -92,7 +93,7 @@ std::string CheckWritableTarget(const std::filesystem::path& path) {
     std::error_code error;
     const std::filesystem::path folder = detail::FolderOf(target.path);
     if (!std::filesystem::is_directory(folder, error)) {
-        return "no such folder: " + folder.string();
+        return "no such folder: " + Utf8FromPath(folder);
     }
     return {};
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "utf8_path.h"
+
 namespace talveno::fileio {
 
 std::string FileKindText(std::filesystem::file_type type) {
@@ -32,7 +34,7 @@ FileCheck CheckRegularFile(const std::filesystem::path& path) {
         return {false, "no such file"};
     }
     if (error) {
-        return {false, error.message()};
+        return {false, ErrorText(error)};
     }
     if (status.type() != std::filesystem::file_type::regular) {
         return {false, FileKindText(status.type()) + ", not a regular file"};

@@ -9,13 +9,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <mutex>
 
 #include "serial_port.h"
 
 #include "line_clock.h"
+#include "utf8_path.h"
 
 namespace talveno::link {
 
@@ -36,31 +36,11 @@ constexpr DWORD kReadTotalTimeoutMs = 1;
 // bound as on POSIX.
 constexpr DWORD kWriteTotalTimeoutMs = 2000;
 
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result;
-    if (length > 0 && text != nullptr) {
-        result.assign(text, length);
-    }
-    ::LocalFree(text);
-    // The system's messages end in a line break, which a status line or a
-    // message box does not want.
-    while (!result.empty() && std::isspace(static_cast<unsigned char>(result.back())) != 0) {
-        result.pop_back();
-    }
-    if (result.empty()) {
-        result = "system error " + std::to_string(code);
-    }
-    return result;
-}
-
 PortError ErrorFromCode(DWORD code) {
     PortError error;
     error.osCode = static_cast<int>(code);
-    error.osText = SystemText(code);
+    // In UTF-8 whatever the ANSI code page: shown in boxes and in JSON.
+    error.osText = fileio::SystemErrorText(code);
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:

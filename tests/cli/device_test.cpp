@@ -170,6 +170,33 @@ TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
     EXPECT_NE(run.err.find(second.portPath() + ": flash mode in: "), std::string::npos) << run.err;
 }
 
+// A file name that is not UTF-8 (cp1251 bytes, as copied from a Windows
+// share) opens as it is, and its JSON result carries it with the bad bytes
+// replaced: neither device is left half-way.
+TEST(Load, JsonWithAFileNameThatIsNotUtf8LoadsBothDevices) {
+    Scratch scratch;
+    devsim::Simulator first;
+    devsim::Simulator second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    // "склад.wav" in cp1251.
+    const std::string a = MessageFile(scratch, "\xF1\xEA\xEB\xE0\xE4.wav", 20000, 5);
+    const testing::RunResult run = RunIt(
+        {"-q", "load", "--json", "--port", first.portPath(), "--port", second.portPath(), "0=" + a});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 2U) << run.out;
+    for (const auto& r : records) {
+        EXPECT_EQ(r["result"], "loaded") << r;
+        const std::string file = r["file"];
+        EXPECT_NE(file.find("\uFFFD"), std::string::npos) << file;
+        EXPECT_TRUE(file.ends_with(".wav")) << file;
+    }
+    for (const devsim::Simulator* sim : {&first, &second}) {
+        EXPECT_EQ(sim->sector(0), ExpectedSector(a));
+        EXPECT_FALSE(sim->flashMode());
+    }
+}
+
 // --dry-run checks the station: files, ports, devices; nothing is written.
 TEST(Load, DryRunAsksTheStatusAndWritesNothing) {
     Scratch scratch;
