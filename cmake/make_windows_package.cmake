@@ -43,7 +43,7 @@ if(NOT zipped EQUAL 0)
 endif()
 message(STATUS "Windows package: ${OUT}/${NAME}.zip")
 
-set(nsis_arguments -V2 -DVERSION=${VERSION} -DSOURCE=${root} -DOUTFILE=${OUT}/${SETUP})
+set(nsis_arguments -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DSOURCE=${root} -DOUTFILE=${OUT}/${SETUP})
 if(CLI)
     list(APPEND nsis_arguments -DCLI)
 endif()

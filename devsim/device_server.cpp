@@ -9,6 +9,7 @@
 #include "frame_assembler.h"
 #include "line_clock.h"
 #include "link_frame.h"
+#include "utf8_path.h"
 
 namespace talveno::devsim {
 
@@ -64,7 +65,7 @@ DeviceServer::DeviceServer(SimulatorOptions options) : options_(std::move(option
     if (options_.stateDir.empty()) {
         return;
     }
-    store_.emplace(options_.stateDir);
+    store_.emplace(fileio::PathFromUtf8(options_.stateDir));
     error_ = store_->prepare();
     if (!error_.empty()) {
         store_.reset();

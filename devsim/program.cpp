@@ -16,6 +16,7 @@
 #include "serial_port.h"
 #include "serial_port_line.h"
 #include "simulator.h"
+#include "utf8_path.h"
 #include "wav_export.h"
 
 namespace talveno::devsim {
@@ -32,11 +33,11 @@ std::string MakeLink(const fs::path& link, const std::string& target) {
     if (fs::is_symlink(status)) {
         fs::remove(link, error);
     } else if (fs::exists(status)) {
-        return link.string() + " exists and is not a symbolic link; not replaced";
+        return fileio::Utf8FromPath(link) + " exists and is not a symbolic link; not replaced";
     }
     fs::create_symlink(target, link, error);
     if (error) {
-        return "cannot create " + link.string() + ": " + error.message();
+        return "cannot create " + fileio::Utf8FromPath(link) + ": " + error.message();
     }
     return {};
 }
@@ -56,12 +57,13 @@ void RemoveLink(const fs::path& link, const std::string& target) {
 // killed.
 class LinkClaim {
 public:
-    explicit LinkClaim(const fs::path& link) : path_(link.string() + ".lock") {
+    explicit LinkClaim(const fs::path& link) : path_(fileio::Utf8FromPath(link) + ".lock") {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd_ < 0) {
             error_ = "cannot create " + path_ + ": " + std::strerror(errno);
         } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            error_ = link.string() + " is served by another talveno-devsim; not taken over";
+            error_ =
+                fileio::Utf8FromPath(link) + " is served by another talveno-devsim; not taken over";
             ::close(fd_);
             fd_ = -1;
         }
@@ -86,7 +88,8 @@ private:
 
 int RunLink(const ProgramOptions& options, const std::atomic<bool>& stop) {
     const LogSink& log = options.simulator.log;
-    const LinkClaim claim(options.linkPath);
+    const fs::path linkPath = fileio::PathFromUtf8(options.linkPath);
+    const LinkClaim claim(linkPath);
     if (!claim.error().empty()) {
         log(claim.error());
         return 1;
@@ -96,7 +99,7 @@ int RunLink(const ProgramOptions& options, const std::atomic<bool>& stop) {
         log(simulator.error());
         return 1;
     }
-    if (const auto error = MakeLink(options.linkPath, simulator.portPath()); !error.empty()) {
+    if (const auto error = MakeLink(linkPath, simulator.portPath()); !error.empty()) {
         log(error);
         return 1;
     }
@@ -105,7 +108,7 @@ int RunLink(const ProgramOptions& options, const std::atomic<bool>& stop) {
     while (!stop.load() && simulator.serving()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    RemoveLink(options.linkPath, simulator.portPath());
+    RemoveLink(linkPath, simulator.portPath());
     return 0;
 }
 
@@ -142,8 +145,9 @@ int RunProgram(const ProgramOptions& options, const std::atomic<bool>& stop) {
             options.simulator.log(UsageText());
             return 0;
         case ProgramMode::ExportWav: {
-            const auto error = ExportMessageWav(options.simulator.stateDir, options.exportMessage,
-                                                options.exportFile);
+            const auto error =
+                ExportMessageWav(fileio::PathFromUtf8(options.simulator.stateDir),
+                                 options.exportMessage, fileio::PathFromUtf8(options.exportFile));
             if (!error.empty()) {
                 options.simulator.log(error);
                 return 1;

@@ -12,6 +12,7 @@
 
 #include "atomic_file.h"
 #include "device.h"
+#include "utf8_path.h"
 
 namespace talveno::devsim {
 
@@ -35,14 +36,14 @@ KeptFile ReadKept(const fs::path& path, std::size_t limit) {
     if (fd < 0) {
         if (errno != ENOENT) {
             kept.present = true;
-            kept.problem = path.string() + " cannot be read: " + std::strerror(errno);
+            kept.problem = fileio::Utf8FromPath(path) + " cannot be read: " + std::strerror(errno);
         }
         return kept;
     }
     kept.present = true;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        kept.problem = path.string() + " is not a regular file";
+        kept.problem = fileio::Utf8FromPath(path) + " is not a regular file";
         ::close(fd);
         return kept;
     }
@@ -54,7 +55,7 @@ KeptFile ReadKept(const fs::path& path, std::size_t limit) {
             continue;
         }
         if (n < 0) {
-            kept.problem = path.string() + " cannot be read: " + std::strerror(errno);
+            kept.problem = fileio::Utf8FromPath(path) + " cannot be read: " + std::strerror(errno);
             break;
         }
         if (n == 0) {
@@ -73,16 +74,16 @@ std::string StateStore::prepare() const {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
-        return "cannot use state folder " + folder_.string() + ": " + error.message();
+        return "cannot use state folder " + fileio::Utf8FromPath(folder_) + ": " + error.message();
     }
     if (!fs::is_directory(folder_, error)) {
-        return "state folder " + folder_.string() + " is not a folder";
+        return "state folder " + fileio::Utf8FromPath(folder_) + " is not a folder";
     }
     // Looking into the folder is what restoring needs; fail here, plainly,
     // rather than on the first file.
     fs::directory_iterator probe(folder_, error);
     if (error) {
-        return "cannot read state folder " + folder_.string() + ": " + error.message();
+        return "cannot read state folder " + fileio::Utf8FromPath(folder_) + ": " + error.message();
     }
     return {};
 }
@@ -103,7 +104,7 @@ std::string StateStore::loadSector(int sector, std::vector<std::uint8_t>& image)
         return kept.problem;
     }
     if (kept.bytes.size() != kSectorSize) {
-        return sectorFile(sector).string() + " is not a 65536-byte sector";
+        return fileio::Utf8FromPath(sectorFile(sector)) + " is not a 65536-byte sector";
     }
     image = std::move(kept.bytes);
     return {};
@@ -116,7 +117,8 @@ std::vector<std::string> StateStore::restore(Device& device) const {
         if (const auto problem = loadSector(s, image); !problem.empty()) {
             notes.push_back(problem + "; left erased");
         } else if (!device.flash().restore(s, image)) {
-            notes.push_back(sectorFile(s).string() + " could not be restored; left erased");
+            notes.push_back(fileio::Utf8FromPath(sectorFile(s)) +
+                            " could not be restored; left erased");
         }
     }
     const KeptFile config = ReadKept(configFile(), kConfigRecordSize);
@@ -125,10 +127,12 @@ std::vector<std::string> StateStore::restore(Device& device) const {
         if (!config.problem.empty()) {
             notes.push_back(config.problem + fallback);
         } else if (config.bytes.size() != kConfigRecordSize) {
-            notes.push_back(configFile().string() + " is not a 72-byte record" + fallback);
+            notes.push_back(fileio::Utf8FromPath(configFile()) + " is not a 72-byte record" +
+                            fallback);
         } else if (const auto record = DecodeConfigRecord(config.bytes); !record) {
             // The same check as for a record that comes over the line.
-            notes.push_back(configFile().string() + ": " + std::string(record.reason()) + fallback);
+            notes.push_back(fileio::Utf8FromPath(configFile()) + ": " +
+                            std::string(record.reason()) + fallback);
         } else {
             device.setConfig(*record);
         }

@@ -7,6 +7,7 @@
 #include "atomic_file.h"
 #include "flash_memory.h"
 #include "state_store.h"
+#include "utf8_path.h"
 
 namespace talveno::devsim {
 
@@ -69,7 +70,7 @@ std::string ExportMessageWav(const std::filesystem::path& stateFolder, int messa
     // would look like success.
     std::error_code error;
     if (!std::filesystem::is_directory(stateFolder, error)) {
-        return "no state folder " + stateFolder.string() +
+        return "no state folder " + fileio::Utf8FromPath(stateFolder) +
                (error ? ": " + error.message() : std::string());
     }
     const StateStore store(stateFolder);

@@ -7,7 +7,14 @@
 ; WAV and CONFIG folders of their own. Adds a Start-menu entry for the
 ; console, optionally the bin folder on the system's PATH (a tick on the
 ; components page; /PATH with a silent /S install), and an uninstaller that
-; takes all of it away again.
+; takes all of it away again. The installer speaks Russian.
+;
+; PATH: NSIS holds a string of at most NSIS_MAX_STRLEN (1024) characters, and
+; ReadRegStr gives an empty string for a longer value. A PATH is therefore
+; changed only when it was read whole and the result still fits; otherwise it
+; is left exactly as it was and the installer says so (a silent install then
+; ends with exit code 3). The uninstaller removes exactly its own entry, as
+; a whole element between semicolons.
 ; 64-bit, as the programs are (and as Wine without its 32-bit part runs).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -19,6 +26,12 @@ SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TALVENO"
 !define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+; The longest string NSIS holds, its terminating zero excluded.
+!define LONGEST_STRING 1023
+; Exit codes of a silent run: the console was running (nothing replaced);
+; PATH could not be changed safely (everything else installed).
+!define EXIT_PROGRAM_RUNNING 2
+!define EXIT_PATH_UNCHANGED 3
 
 Name "TALVENO ${VERSION}"
 OutFile "${OUTFILE}"
@@ -30,10 +43,34 @@ RequestExecutionLevel admin
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
 
-Section "TALVENO console and talveno-cli" SecMain
+; A file that cannot be replaced ends the install rather than being skipped:
+; the old program is never kept behind a success.
+AllowSkipFiles off
+
+; Asks to close the console while its program file is held open (a running
+; program's file cannot be written); a silent install ends with its exit code.
+Function WaitForConsoleClosed
+    ${DoWhile} ${FileExists} "$INSTDIR\bin\talveno.exe"
+        ClearErrors
+        FileOpen $0 "$INSTDIR\bin\talveno.exe" a
+        ${IfNot} ${Errors}
+            FileClose $0
+            ${Break}
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Консоль TALVENO запущена ($INSTDIR\bin\talveno.exe).$\r$\nЗакройте её и нажмите «Повтор»." \
+            /SD IDCANCEL IDRETRY retry
+        SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+        Quit
+        retry:
+    ${Loop}
+FunctionEnd
+
+Section "Консоль TALVENO и talveno-cli" SecMain
     SectionIn RO
+    Call WaitForConsoleClosed
     SetOutPath "$INSTDIR\bin"
     File "${SOURCE}/talveno.exe"
     !ifdef CLI
@@ -61,17 +98,60 @@ Section "TALVENO console and talveno-cli" SecMain
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-Section /o "talveno-cli on the PATH" SecPath
-    ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"
-    ; Never twice, when installed again over itself.
-    ${WordReplace} "$0" ";$INSTDIR\bin" "" "+" $0
-    WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$0;$INSTDIR\bin"
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+; $R0: PATH without the entry "$INSTDIR\bin", as a whole element; $R9 "ok",
+; or "" when PATH could not be read whole (longer than NSIS holds, or
+; missing). (The error flag would not do: LogicLib's test of it clears it.)
+!macro PathWithoutEntry UN
+Function ${UN}PathWithoutEntry
+    StrCpy $R9 ""
+    ClearErrors
+    ReadRegStr $R0 HKLM "${ENVIRONMENT_KEY}" "Path"
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    ; Read as long as NSIS holds, it may have been cut; read empty, it was
+    ; most likely too long to be read at all (a system's PATH is never empty).
+    ; ";PATH;" must fit too.
+    StrLen $R1 $R0
+    IntOp $R1 $R1 + 2
+    ${If} $R1 > ${LONGEST_STRING}
+    ${OrIf} $R1 == 2
+        Return
+    ${EndIf}
+    ; ";PATH;" with every ";entry;" made ";", then the two added ends taken
+    ; off again: another folder that merely starts with it stays.
+    ${WordReplace} ";$R0;" ";$INSTDIR\bin;" ";" "+" $R0
+    StrCpy $R0 $R0 "" 1
+    StrCpy $R0 $R0 -1
+    StrCpy $R9 "ok"
+FunctionEnd
+!macroend
+!insertmacro PathWithoutEntry ""
+!insertmacro PathWithoutEntry "un."
+
+Section /o "talveno-cli в PATH" SecPath
+    Call PathWithoutEntry
+    ${If} $R9 == "ok"
+        StrCpy $R0 "$R0;$INSTDIR\bin"
+        StrLen $R1 "$R0"
+        ${If} $R1 >= ${LONGEST_STRING}
+            StrCpy $R9 ""
+        ${EndIf}
+    ${EndIf}
+    ${If} $R9 == "ok"
+        WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$R0"
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${Else}
+        MessageBox MB_OK|MB_ICONEXCLAMATION \
+            "Системная переменная PATH слишком длинна для программы установки и оставлена без изменений.$\r$\nДобавьте папку $INSTDIR\bin в PATH вручную." \
+            /SD IDOK
+        SetErrorLevel ${EXIT_PATH_UNCHANGED}
+    ${EndIf}
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} "The console talveno.exe with its Start-menu entry, the command-line tool talveno-cli.exe and the sample voice messages."
-    !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "Adds the program folder to the system's PATH, so that talveno-cli runs from any command prompt."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} "Консоль talveno.exe с ярлыком в меню «Пуск», программа командной строки talveno-cli.exe и примеры речевых сообщений."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "Добавляет папку программы в системную переменную PATH, чтобы talveno-cli запускалась из любой командной строки."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
@@ -91,10 +171,14 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-    ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"
-    ${WordReplace} "$0" ";$INSTDIR\bin" "" "+" $1
-    ${If} $1 != $0
-        WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$1"
+    ReadRegStr $R3 HKLM "${ENVIRONMENT_KEY}" "Path"
+    Call un.PathWithoutEntry
+    ${If} $R9 != "ok"
+        MessageBox MB_OK|MB_ICONEXCLAMATION \
+            "Системная переменная PATH слишком длинна для программы удаления и оставлена без изменений.$\r$\nУдалите из неё папку $INSTDIR\bin вручную, если она там есть." \
+            /SD IDOK
+    ${ElseIf} $R0 != $R3
+        WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$R0"
         SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
     ${EndIf}
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "load_batch.h"
 
-#include <filesystem>
 #include <string_view>
 
+#include "utf8_path.h"
 #include "wav_message.h"
 
 namespace talveno::console {
@@ -24,10 +24,6 @@ std::size_t CharacterCount(std::string_view utf8) {
     return count;
 }
 
-std::filesystem::path PathOf(const std::string& utf8) {
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
-
 std::string Text(std::string_view text) {
     return std::string(text);
 }
@@ -38,7 +34,7 @@ RowMessage ReadRowMessage(const std::string& fileName) {
     if (CharacterCount(fileName) < 5) {
         return {};
     }
-    MessageFile file = ReadMessageFile(PathOf(fileName));
+    MessageFile file = ReadMessageFile(fileio::PathFromUtf8(fileName));
     if (!file.opened) {
         return {};
     }

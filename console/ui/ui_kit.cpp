@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "data_folders.h"
+#include "utf8_path.h"
 
 namespace talveno::console {
 
@@ -51,7 +52,7 @@ QString ConfigFolder() {
 }
 
 std::filesystem::path FsPath(const QString& path) {
-    return {path.toStdU16String()};
+    return fileio::PathFromUtf8(path.toStdString());
 }
 
 }  // namespace talveno::console
