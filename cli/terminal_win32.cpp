@@ -21,7 +21,8 @@ bool stderrEscapes = false;
 bool TakesEscapes(DWORD which) {
     const HANDLE handle = ::GetStdHandle(which);
     DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || ::GetConsoleMode(handle, &mode) == 0) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+        ::GetConsoleMode(handle, &mode) == 0) {
         return false;  // a file or a pipe
     }
     if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {

@@ -180,8 +180,8 @@ TEST(Load, JsonWithAFileNameThatIsNotUtf8LoadsBothDevices) {
     ASSERT_TRUE(first.ok() && second.ok());
     // "склад.wav" in cp1251.
     const std::string a = MessageFile(scratch, "\xF1\xEA\xEB\xE0\xE4.wav", 20000, 5);
-    const testing::RunResult run = RunIt(
-        {"-q", "load", "--json", "--port", first.portPath(), "--port", second.portPath(), "0=" + a});
+    const testing::RunResult run = RunIt({"-q", "load", "--json", "--port", first.portPath(),
+                                          "--port", second.portPath(), "0=" + a});
     EXPECT_EQ(run.code, 0) << run.err;
     const auto records = JsonLines(run.out);
     ASSERT_EQ(records.size(), 2U) << run.out;
