@@ -10,7 +10,9 @@ namespace talveno::console {
 std::vector<QTranslator*> InstallQtTranslations(QCoreApplication& app, const QLocale& language) {
     const QStringList folders = {
         QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        // Built into the Windows program.
+        QStringLiteral(":/qt-translations")};
     std::vector<QTranslator*> installed;
     // qtbase holds the dialogs and buttons; qtserialport the port's errors.
     for (const QString& catalog : {QStringLiteral("qtbase"), QStringLiteral("qtserialport")}) {

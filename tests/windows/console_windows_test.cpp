@@ -14,13 +14,16 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -28,11 +31,15 @@
 #include <vector>
 
 #include "main_form.h"
+#include "message_conversion.h"
 #include "qt_pump.h"
+#include "qt_translations.h"
 #include "scripted_dialogs.h"
 #include "shape.h"
 #include "single_instance.h"
+#include "ui_kit.h"
 #include "wav_files.h"
+#include "wav_message.h"
 
 namespace talveno::console {
 namespace {
@@ -225,6 +232,51 @@ TEST(SingleInstance, HeldByARunningConsoleAndFreedWhenItIsKilled) {
     first.kill();
     ASSERT_TRUE(first.waitForFinished());
     EXPECT_TRUE(second.acquire());
+}
+
+// A user whose profile folder is Cyrillic, with a recording named in
+// Cyrillic: the conversion offer writes the message into that WAV folder
+// under the name it shows.
+TEST(MessageConversion, FromACyrillicNameIntoACyrillicWavFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("Иван/TALVENO/WAV"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = root.filePath(QStringLiteral("запись 44к.wav"));
+    const auto bytes = testing_support::WavBytes(testing_support::Ramp(17640, 5), {2, 44100, 16});
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.answers = {true};
+    const QString made = OfferConversion(dialogs, source, folder);
+    EXPECT_TRUE(dialogs.boxes.empty())
+        << (dialogs.boxes.empty() ? std::string() : dialogs.boxes.front().text.toStdString());
+    EXPECT_EQ(made, QDir(folder).filePath(QStringLiteral("запись 44к-8k.wav")));
+    const MessageFile message = ReadMessageFile(FsPath(made));
+    EXPECT_TRUE(message.opened);
+    EXPECT_EQ(message.verdict, WavVerdict::Accepted);
+    // 0.1 s at 8000 Hz, 16 bit, give or take the resampler's edge.
+    EXPECT_NEAR(static_cast<double>(message.header.dataInFile), 1600.0, 8.0);
+}
+
+// The program carries Qt's Russian texts itself: Windows has no Qt folder to
+// find them in.
+TEST(QtTranslations, BuiltIntoTheProgram) {
+    const auto yesNo = [] {
+        QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+        return (buttons.button(QDialogButtonBox::Yes)->text() + QLatin1Char('/') +
+                buttons.button(QDialogButtonBox::No)->text())
+            .remove(QLatin1Char('&'));
+    };
+    const auto translators = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_FALSE(translators.empty());
+    EXPECT_EQ(yesNo(), QStringLiteral("Да/Нет"));
+    for (QTranslator* t : translators) {
+        delete t;  // the other tests run with Qt's English
+    }
 }
 
 }  // namespace
