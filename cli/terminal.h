@@ -7,9 +7,9 @@
 
 namespace talveno::cli {
 
-// Called once before anything is written. On Windows it makes the console
-// show UTF-8 and take escape sequences, where it can; redirected output is
-// UTF-8 anyway.
+// Called once before anything is written. On Windows it makes text for a
+// console reach it whole as UTF-16 and asks it to take escape sequences;
+// redirected output stays UTF-8 bytes.
 void PrepareTerminal();
 
 [[nodiscard]] bool StdoutIsTerminal();

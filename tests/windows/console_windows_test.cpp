@@ -267,9 +267,9 @@ TEST(MessageConversion, FromACyrillicNameIntoACyrillicWavFolder) {
 TEST(QtTranslations, BuiltIntoTheProgram) {
     const auto yesNo = [] {
         QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No);
-        return (buttons.button(QDialogButtonBox::Yes)->text() + QLatin1Char('/') +
-                buttons.button(QDialogButtonBox::No)->text())
-            .remove(QLatin1Char('&'));
+        QString text = buttons.button(QDialogButtonBox::Yes)->text() + QLatin1Char('/') +
+                       buttons.button(QDialogButtonBox::No)->text();
+        return text.remove(QLatin1Char('&'));
     };
     const auto translators = InstallQtTranslations(*QCoreApplication::instance());
     ASSERT_FALSE(translators.empty());
