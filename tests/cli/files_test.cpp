@@ -111,6 +111,29 @@ TEST_P(Conversion, GivesAMessageTheConsoleTakesWithTheToneKept) {
     }
 }
 
+// A long name in Cyrillic (over 160 bytes of UTF-8) is written under that
+// name and named whole in the report, figures included.
+TEST(Conversion, ALongCyrillicNameIsWrittenAndNamedWhole) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    Scratch scratch;
+    const std::string in = scratch.path("tone.wav");
+    const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 0.5 sine 1000";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string folder = scratch.path("Документы/Конфигурация объекта/Речевые сообщения");
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/Сообщение о пожаре на складе.wav";
+    ASSERT_GT(out.size(), 160U);
+    const testing::RunResult run = RunIt({"convert", in, out});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(
+        run.out.find(out + ": 44100 Hz, 2 channel(s), 0.50 s -> 8000 Hz mono, 8000 data bytes"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(Judge(out).verdict, console::WavVerdict::Accepted);
+}
+
 // A FLAC whose header claims 2^36 - 1 samples (about 50 days at 16 kHz):
 // refused from the header as the damaged file it is, before anything is
 // decoded, also with --trim (which would make a 1 s message of it).
