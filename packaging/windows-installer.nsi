@@ -60,7 +60,7 @@ Function WaitForConsoleClosed
             ${Break}
         ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-            "Консоль TALVENO запущена ($INSTDIR\bin\talveno.exe).$\r$\nЗакройте её и нажмите «Повтор»." \
+            "Консоль TALVENO запущена ($INSTDIR\bin\talveno.exe).$\r$\nЗакройте её и нажмите «Повторить»." \
             /SD IDCANCEL IDRETRY retry
         SetErrorLevel ${EXIT_PROGRAM_RUNNING}
         Quit
