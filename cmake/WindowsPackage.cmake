@@ -20,6 +20,9 @@ if(TARGET talveno-cli)
     list(APPEND package_arguments -DCLI=$<TARGET_FILE:talveno-cli>)
     list(APPEND package_programs talveno-cli)
 endif()
+# The installer's helper for PATH (not part of the ZIP).
+list(APPEND package_arguments -DPATH_HELPER=$<TARGET_FILE:talveno-path>)
+list(APPEND package_programs talveno-path)
 # Packed again only when something that goes in changed: the installer's
 # compression takes a while, and make test-windows asks for both every run.
 set(package_program_files)

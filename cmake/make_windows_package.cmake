@@ -43,7 +43,15 @@ if(NOT zipped EQUAL 0)
 endif()
 message(STATUS "Windows package: ${OUT}/${NAME}.zip")
 
-set(nsis_arguments -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DSOURCE=${root} -DOUTFILE=${OUT}/${SETUP})
+# The installer's PATH helper goes into the installer only.
+set(helper ${OUT}/installer-helper/talveno-path.exe)
+file(MAKE_DIRECTORY ${OUT}/installer-helper)
+execute_process(COMMAND ${STRIP} --strip-all -o ${helper} ${PATH_HELPER} RESULT_VARIABLE stripped)
+if(NOT stripped EQUAL 0)
+    message(FATAL_ERROR "${STRIP} could not strip ${PATH_HELPER}")
+endif()
+set(nsis_arguments -V2 -INPUTCHARSET UTF8 -DVERSION=${VERSION} -DSOURCE=${root} -DOUTFILE=${OUT}/${SETUP}
+    -DPATH_HELPER=${helper})
 if(CLI)
     list(APPEND nsis_arguments -DCLI)
 endif()

@@ -1,5 +1,6 @@
 ; The Windows installer, TALVENO-<version>-setup.exe (make package-windows):
-;   makensis -DVERSION=1.0 -DSOURCE=<the ZIP's folder> -DOUTFILE=<setup.exe> [-DCLI] windows-installer.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0 -DSOURCE=<the ZIP's folder> -DOUTFILE=<setup.exe>
+;            -DPATH_HELPER=<talveno-path.exe> [-DCLI] windows-installer.nsi
 ; (CLI: the folder holds talveno-cli.exe.)
 ; Installs the console and talveno-cli into Program Files with the layout of
 ; the Linux installation (bin\, the sample messages in share\talveno\WAV), so
@@ -10,24 +11,21 @@
 ; takes all of it away again. The installer speaks Russian.
 ;
 ; PATH: NSIS holds a string of at most NSIS_MAX_STRLEN (1024) characters, and
-; ReadRegStr gives an empty string for a longer value. A PATH is therefore
-; changed only when it was read whole and the result still fits; otherwise it
-; is left exactly as it was and the installer says so (a silent install then
-; ends with exit code 3). The uninstaller removes exactly its own entry, as
-; a whole element between semicolons.
+; ReadRegStr gives an empty string for a longer value; a PATH is often longer.
+; So PATH is read and written by a helper of our own (talveno-path.exe, from
+; winpath/, unpacked into the installer's temporary folder) that takes it
+; whole at any length, keeps its registry type, and adds or removes exactly
+; the element "$INSTDIR\bin". Should the helper fail, PATH stays as it was,
+; the installer says so and a silent install ends with exit code 3.
 ; 64-bit, as the programs are (and as Wine without its 32-bit part runs).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include FileFunc.nsh
-!include WordFunc.nsh
 !include LogicLib.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TALVENO"
-!define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
-; The longest string NSIS holds, its terminating zero excluded.
-!define LONGEST_STRING 1023
 ; Exit codes of a silent run: the console was running (nothing replaced);
 ; PATH could not be changed safely (everything else installed).
 !define EXIT_PROGRAM_RUNNING 2
@@ -98,52 +96,24 @@ Section "Консоль TALVENO и talveno-cli" SecMain
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; $R0: PATH without the entry "$INSTDIR\bin", as a whole element; $R9 "ok",
-; or "" when PATH could not be read whole (longer than NSIS holds, or
-; missing). (The error flag would not do: LogicLib's test of it clears it.)
-!macro PathWithoutEntry UN
-Function ${UN}PathWithoutEntry
-    StrCpy $R9 ""
-    ClearErrors
-    ReadRegStr $R0 HKLM "${ENVIRONMENT_KEY}" "Path"
-    ${If} ${Errors}
-        Return
-    ${EndIf}
-    ; Read as long as NSIS holds, it may have been cut; read empty, it was
-    ; most likely too long to be read at all (a system's PATH is never empty).
-    ; ";PATH;" must fit too.
-    StrLen $R1 $R0
-    IntOp $R1 $R1 + 2
-    ${If} $R1 > ${LONGEST_STRING}
-    ${OrIf} $R1 == 2
-        Return
-    ${EndIf}
-    ; ";PATH;" with every ";entry;" made ";", then the two added ends taken
-    ; off again: another folder that merely starts with it stays.
-    ${WordReplace} ";$R0;" ";$INSTDIR\bin;" ";" "+" $R0
-    StrCpy $R0 $R0 "" 1
-    StrCpy $R0 $R0 -1
-    StrCpy $R9 "ok"
+; talveno-path.exe add|remove "$INSTDIR\bin": $0 is its exit code, 0 when PATH
+; holds what was asked ("not run" when it could not be started).
+!macro ChangePath UN ACTION
+Function ${UN}ChangePath${ACTION}
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\talveno-path.exe" "${PATH_HELPER}"
+    StrCpy $0 "not run"
+    ExecWait '"$PLUGINSDIR\talveno-path.exe" ${ACTION} "$INSTDIR\bin"' $0
 FunctionEnd
 !macroend
-!insertmacro PathWithoutEntry ""
-!insertmacro PathWithoutEntry "un."
+!insertmacro ChangePath "" add
+!insertmacro ChangePath "un." remove
 
 Section /o "talveno-cli в PATH" SecPath
-    Call PathWithoutEntry
-    ${If} $R9 == "ok"
-        StrCpy $R0 "$R0;$INSTDIR\bin"
-        StrLen $R1 "$R0"
-        ${If} $R1 >= ${LONGEST_STRING}
-            StrCpy $R9 ""
-        ${EndIf}
-    ${EndIf}
-    ${If} $R9 == "ok"
-        WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$R0"
-        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
-    ${Else}
+    Call ChangePathadd
+    ${If} $0 != 0
         MessageBox MB_OK|MB_ICONEXCLAMATION \
-            "Системная переменная PATH слишком длинна для программы установки и оставлена без изменений.$\r$\nДобавьте папку $INSTDIR\bin в PATH вручную." \
+            "Не удалось изменить системную переменную PATH; она оставлена без изменений.$\r$\nДобавьте папку $INSTDIR\bin в PATH вручную." \
             /SD IDOK
         SetErrorLevel ${EXIT_PATH_UNCHANGED}
     ${EndIf}
@@ -171,15 +141,11 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-    ReadRegStr $R3 HKLM "${ENVIRONMENT_KEY}" "Path"
-    Call un.PathWithoutEntry
-    ${If} $R9 != "ok"
+    Call un.ChangePathremove
+    ${If} $0 != 0
         MessageBox MB_OK|MB_ICONEXCLAMATION \
-            "Системная переменная PATH слишком длинна для программы удаления и оставлена без изменений.$\r$\nУдалите из неё папку $INSTDIR\bin вручную, если она там есть." \
+            "Не удалось изменить системную переменную PATH.$\r$\nУдалите из неё папку $INSTDIR\bin вручную, если она там есть." \
             /SD IDOK
-    ${ElseIf} $R0 != $R3
-        WriteRegExpandStr HKLM "${ENVIRONMENT_KEY}" "Path" "$R0"
-        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
     ${EndIf}
 
     Delete "$SMPROGRAMS\TALVENO\TALVENO.lnk"
