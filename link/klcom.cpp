@@ -12,18 +12,20 @@
 namespace talveno::link {
 
 namespace {
-constexpr int kSyncPauseMs = 200;
-constexpr int kEnablePauseMs = 100;
-constexpr int kShutdownPauseMs = 200;
+using std::chrono::milliseconds;
+constexpr milliseconds kSyncPause{200};
+constexpr milliseconds kEnablePause{100};
+constexpr milliseconds kShutdownPause{200};
 }  // namespace
 
-void TKLCOM::Pause(int milliseconds) {
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+void SleepPause(std::chrono::milliseconds duration) {
+    QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
-TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names)
+TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names, LinkPause pause)
     : client_(client),
       names_(names ? std::move(names) : PortNameMap(SystemPortName)),
+      pause_(pause ? std::move(pause) : LinkPause(SleepPause)),
       worker_(std::make_unique<TCOMport>(*this)) {
     SyncWorker();
     errorText_ = " COM-port has NO Errors ";
@@ -33,11 +35,11 @@ TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names)
 TKLCOM::~TKLCOM() {
     closing_ = true;
     linkEnabled_ = false;
-    Pause(kShutdownPauseMs);
+    Pause(kShutdownPause);
     SyncWorker();
-    Pause(kShutdownPauseMs);
+    Pause(kShutdownPause);
     worker_->requestStop();
-    Pause(kShutdownPauseMs);
+    Pause(kShutdownPause);
     // The worker ends after the cycle it is in, and that cycle ends with a
     // hand-off that only the main thread can run: serve this object's
     // hand-offs (and nothing else) until the thread is gone. A cycle that was
@@ -83,15 +85,15 @@ bool TKLCOM::Open(const std::string& portName, std::int32_t baudRate) {
 bool TKLCOM::EnableLink(bool state) {
     linkEnabled_ = state;
     PublishLinkState();
-    Pause(kEnablePauseMs);
+    Pause(kEnablePause);
     return worker_->active() == state;
 }
 
 void TKLCOM::SyncWorker() {
     worker_->hold();
-    Pause(kSyncPauseMs);
+    Pause(kSyncPause);
     worker_->setActive(isOpen_ && linkEnabled_);
-    Pause(kSyncPauseMs);
+    Pause(kSyncPause);
     worker_->release();
 }
 

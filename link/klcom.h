@@ -20,6 +20,7 @@
 
 #include "exchange_client.h"
 #include "link_frame.h"
+#include "link_pause.h"
 #include "port_error.h"
 #include "serial_port.h"
 #include "worker_owner.h"
@@ -36,9 +37,9 @@ public:
     // Creates the worker and starts its thread (idle) once everything else
     // here is built; leaves the port closed and the link disabled. `client`
     // receives frames and is asked for requests; it must outlive this object.
-    // Port names go through `names` (SystemPortName unless given). Takes
-    // about 400 ms.
-    explicit TKLCOM(ExchangeClient& client, PortNameMap names = {});
+    // Port names go through `names` (SystemPortName unless given); the fixed
+    // pauses go through `pause` (SleepPause unless given). Takes about 400 ms.
+    explicit TKLCOM(ExchangeClient& client, PortNameMap names = {}, LinkPause pause = {});
     // Disables the link, stops the worker and waits for it, serving its last
     // hand-offs without calling the client, then puts back the settings the
     // port had before Open and closes it. Takes about 1 s. Must not be called
@@ -82,10 +83,11 @@ public:
     [[nodiscard]] QObject* handOffContext() override { return &handOffContext_; }
 
 private:
-    static void Pause(int milliseconds);
+    void Pause(std::chrono::milliseconds duration) const { pause_(duration); }
 
     ExchangeClient& client_;
     PortNameMap names_;
+    LinkPause pause_;
     QObject handOffContext_;
     std::string errorText_;
     PortError errorDetail_;

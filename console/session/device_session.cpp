@@ -3,10 +3,11 @@
 
 namespace talveno::console {
 
-DeviceSession::DeviceSession(ExchangeView& view) : view_(view) {}
+DeviceSession::DeviceSession(ExchangeView& view, WaitClock clock)
+    : view_(view), waits_(std::move(clock)) {}
 
-void DeviceSession::startLink(link::PortNameMap names) {
-    klcom_ = std::make_unique<link::TKLCOM>(*this, std::move(names));
+void DeviceSession::startLink(link::PortNameMap names, link::LinkPause pause) {
+    klcom_ = std::make_unique<link::TKLCOM>(*this, std::move(names), std::move(pause));
 }
 
 DeviceSession::~DeviceSession() = default;

@@ -29,8 +29,9 @@ enum class Refusal { None, RemoteControl, Busy };
 class DeviceSession final : public link::ExchangeClient, public DeviceRequester {
 public:
     // `view` is what the exchange shows in the window; it must outlive the
-    // session. The link starts with startLink().
-    explicit DeviceSession(ExchangeView& view);
+    // session. The waits run on `clock` (the steady clock unless given). The
+    // link starts with startLink().
+    explicit DeviceSession(ExchangeView& view, WaitClock clock = {});
     ~DeviceSession() override;
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
@@ -66,8 +67,8 @@ public:
     // The device stopped answering the status requests (StatusWatch).
     [[nodiscard]] bool statusStale() const { return exchange_.statusStale(); }
     // Creates the serial port object and its worker (port closed, link
-    // disabled); about 400 ms.
-    void startLink(link::PortNameMap names);
+    // disabled); about 400 ms, its pauses passed by `pause`.
+    void startLink(link::PortNameMap names, link::LinkPause pause = {});
     // The serial port object; null before startLink and after shutDownLink.
     [[nodiscard]] link::TKLCOM* klcom() { return klcom_.get(); }
     // Stops the worker and puts the port back (FormClose's last step).

@@ -7,12 +7,12 @@
 
 namespace talveno::console {
 
-QtWaitContext::QtWaitContext() {
-    clock_.start();
+QtWaitContext::QtWaitContext(WaitClock clock) : clock_(std::move(clock)) {
+    steady_.start();
 }
 
 Millis QtWaitContext::now() {
-    return Millis(clock_.elapsed());
+    return clock_ ? clock_() : Millis(steady_.elapsed());
 }
 
 void QtWaitContext::serveUntil(const std::function<bool()>& done, Millis deadline) {
@@ -25,6 +25,7 @@ void QtWaitContext::serveUntil(const std::function<bool()>& done, Millis deadlin
         if (left.count() <= 0) {
             return;
         }
+        // A clock run ahead meanwhile is seen at the next hand-off at the latest.
         wake.start(static_cast<int>(left.count()));
         // One pass of the posted events, waiting for one when there is none.
         // Qt hands out in a pass only the events posted before it began, and

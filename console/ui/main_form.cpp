@@ -37,7 +37,7 @@ constexpr int kClientHeight = 570;
 // bar's gaps they must fit the window's 810 pixels; the clock's width is what
 // its text needs, the reply count and the link state need less than they had.
 constexpr int kPanelWidths[4] = {200, 180, 250, 150};
-constexpr int kPortChangePauseMs = 250;
+constexpr std::chrono::milliseconds kPortChangePause{250};
 
 const QString kSimulatorName = QStringLiteral("Имитатор");
 const QString kLinkOk = QStringLiteral("СВЯЗЬ - ОК");
@@ -55,8 +55,9 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
+      pause_(options.pause ? options.pause : link::LinkPause(link::SleepPause)),
       loadForm_(new TLoadForm(this)),
-      session_(std::make_unique<DeviceSession>(*this)) {
+      session_(std::make_unique<DeviceSession>(*this, options.waitClock)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
     buildMenu(options);
@@ -73,10 +74,12 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
 
     // The window's own start-up, in this order.
     lastClockTime_ = QDateTime();
-    session_->startLink([paths = options.portPaths](const std::string& name) {
-        const auto found = paths.find(name);
-        return found != paths.end() ? found->second : link::SystemPortName(name);
-    });
+    session_->startLink(
+        [paths = options.portPaths](const std::string& name) {
+            const auto found = paths.find(name);
+            return found != paths.end() ? found->second : link::SystemPortName(name);
+        },
+        pause_);
     PortItem& first = startItem(options);
     ports_->setCurrent(first.action);
     if (openPort(first)) {
@@ -248,14 +251,14 @@ void TMainForm::choosePort(const PortItem& chosen) {
 
     Tm_.stop();
     PumpEvents();
-    SleepPlain(kPortChangePauseMs);
+    pause_(kPortChangePause);
     PumpEvents();
     PumpEvents();
-    SleepPlain(kPortChangePauseMs);
+    pause_(kPortChangePause);
     PumpEvents();
     (void)link.EnableLink(false);
     PumpEvents();
-    SleepPlain(kPortChangePauseMs);
+    pause_(kPortChangePause);
     PumpEvents();
 
     ports_->setCurrent(item.action);
@@ -396,16 +399,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     PageControl_->setEnabled(false);
     Tm_.stop();
     for (int i = 0; i < 2; ++i) {
-        SleepPlain(100);
+        pause_(std::chrono::milliseconds(100));
         PumpEvents();
     }
     for (int i = 0; i < 2; ++i) {
-        SleepPlain(50);
+        pause_(std::chrono::milliseconds(50));
         PumpEvents();
     }
     (void)session_->klcom()->EnableLink(false);
     for (int i = 0; i < 4; ++i) {
-        SleepPlain(50);
+        pause_(std::chrono::milliseconds(50));
         PumpEvents();
     }
     session_->shutDownLink();

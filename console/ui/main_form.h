@@ -60,6 +60,11 @@ struct ConsoleOptions {
     // Where the load page's file dialog opens and converted files go; empty:
     // the WAV folder.
     QString messageFolder;
+    // How the console passes its fixed pauses: the link's, and the window's
+    // own at a port change and on closing. Unset: it sleeps them.
+    link::LinkPause pause;
+    // The clock the waits for the device run on; unset: the steady clock.
+    WaitClock waitClock;
 };
 
 class TMainForm : public QMainWindow, public ExchangeView {
@@ -117,6 +122,7 @@ private:
     void showOpenFailure();
 
     UserDialogs& dialogs_;
+    link::LinkPause pause_;
     // The progress window: a window of its own, owned by this one so that it
     // stays above it.
     TLoadForm* loadForm_;

@@ -9,7 +9,4 @@ namespace talveno::console {
 // Handles every pending event, then returns.
 void PumpEvents();
 
-// Sleeps without handling events (the worker waits meanwhile).
-void SleepPlain(int milliseconds);
-
 }  // namespace talveno::console
