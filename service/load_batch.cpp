@@ -95,12 +95,14 @@ void LoadBatch::LoadMessages() {
         return;
     }
     for (int n = 0; n < kMessageCount && !lineLost_; ++n) {
+        if (!rows_.ticked(n)) {
+            continue;
+        }
+        // A stop cuts the batch short only where a ticked row is left: one
+        // that came with the last page of the last ticked row ends nothing.
         if (progress_.stopRequested()) {
             stopped_ = true;
             break;
-        }
-        if (!rows_.ticked(n)) {
-            continue;
         }
         rows_.startRow(n);
         const int result = LoadMessageToSector(n);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -83,6 +84,27 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
     EXPECT_EQ(outcome.exitCode, kExitInterrupted);
     EXPECT_EQ(r.sent(protocol::CMD_SECTOR_ERASE), 1U);
     EXPECT_EQ(r.sent(protocol::CMD_PAGE_WRITE), 256U);
+    EXPECT_FALSE(r.device.flashMode());
+}
+
+// The stop came with the last page of the only message: everything asked for
+// is loaded, and the run is no interruption.
+TEST(LoadStop, DuringTheLastPageOfTheLastMessageIsNoInterruption) {
+    StopRun* run = nullptr;
+    VirtualLine::Settings settings;
+    settings.onRequest = [&](std::uint8_t command, int nth) {
+        if (command == link::CMD_PAGE_WRITE && nth == 256) {
+            run->stop = true;
+        }
+    };
+    StopRun r(settings);
+    run = &r;
+    const LoadOutcome outcome = r.load(1);
+    ASSERT_EQ(outcome.messages.size(), 1U);
+    EXPECT_TRUE(outcome.messages[0].loaded);
+    EXPECT_FALSE(outcome.interrupted);
+    EXPECT_EQ(outcome.exitCode, kExitOk);
+    EXPECT_TRUE(outcome.flashModeOut);
     EXPECT_FALSE(r.device.flashMode());
 }
 
@@ -208,6 +230,54 @@ TEST(LoadFailure, NamesTheUnansweredRequest) {
         EXPECT_TRUE(outcome.flashModeOut);
     }
 }
+
+// A device that never answers one kind of request: its limit runs out on the
+// virtual clock, the batch ends as the console's does, with the console's
+// text, and flash mode out goes wherever flash mode in was answered.
+struct SilenceCase {
+    const char* name;
+    std::uint8_t command;
+    std::string message;   // in the error output
+    std::string commands;  // on the line, repeats of a command folded
+    std::size_t flashModeRequests;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadSilence : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(LoadSilence, EndsTheBatchWithTheConsolesText) {
+    const SilenceCase& c = GetParam();
+    VirtualLine::Settings settings;
+    settings.dropReply = [&](std::uint8_t command, int) { return command == c.command; };
+    StopRun r(settings);
+    const LoadOutcome outcome = r.load(1);
+    EXPECT_EQ(outcome.exitCode, kExitDevice);
+    EXPECT_FALSE(outcome.interrupted);
+    EXPECT_NE(r.err.str().find(c.message), std::string::npos) << r.err.str();
+    std::string commands;
+    for (const auto& sent : r.line.sent()) {
+        const char letter = sent.command == link::CMD_FLASH_MODE     ? 'F'
+                            : sent.command == link::CMD_SECTOR_ERASE ? 'E'
+                            : sent.command == link::CMD_PAGE_WRITE   ? 'P'
+                                                                     : '?';
+        if (commands.empty() || commands.back() != letter || letter == 'F') {
+            commands += letter;
+        }
+    }
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), c.flashModeRequests);
+    EXPECT_FALSE(r.device.flashMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoadSilence,
+                         ::testing::Values(
+                             // Asked once and waited for 10 s; flash mode out still goes.
+                             SilenceCase{"NoAnswerToErase", link::CMD_SECTOR_ERASE,
+                                         " [Стирание]  Устройство не отвечает!", "FEF", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talveno::cli

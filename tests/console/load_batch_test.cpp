@@ -266,6 +266,7 @@ TEST_P(LoadBatchStop, EndsAfterTheRequestUnderWay) {
     b.run();
 
     EXPECT_TRUE(b.boxes.shown.empty());
+    EXPECT_TRUE(b.batch.stopped());  // row 3 was never reached
     EXPECT_EQ(b.link.received(protocol::CMD_SECTOR_ERASE).size(), c.erases);
     EXPECT_EQ(b.link.received(protocol::CMD_PAGE_WRITE).size(), c.pages);
     const auto& wire = b.link.received();
@@ -370,6 +371,26 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    " [VUZIR_EVARI IN]  Устройство не отвечает!\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "Стоп" pressed while the last page of the last ticked row was under way:
+// every ticked row is loaded, so the batch was not cut short.
+class LoadBatchStopAtTheEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoadBatchStopAtTheEnd, IsNoInterruption) {
+    const int row = GetParam();
+    Batch b;
+    b.progress.stopWhen = [&] { return b.link.received(link::CMD_PAGE_WRITE).size() >= 256; };
+    b.tick(row, b.wav("a.wav", Bytes(100, 3)));
+    b.run();
+    EXPECT_TRUE(b.rows.results.at(row));
+    EXPECT_FALSE(b.batch.stopped());
+    EXPECT_TRUE(b.batch.flashModeOut());
+    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_FALSE(b.device.flashMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, LoadBatchStopAtTheEnd, ::testing::Values(4, 14),
+                         [](const auto& info) { return "Row" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace talveno::console
