@@ -285,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(protocol::CMD_FLASH_MODE, 0),
                   kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF",
                   false},
-        FaultCase{"NoAnswerToErase", devsim::DropReplies(protocol::CMD_SECTOR_ERASE, 0), 1,
-                  " [Стирание]  Устройство не отвечает!", "FEF", false},
+        // A silent erase waits out its limit: on the virtual clock, in
+        // load_stop_test.cpp.
         FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(protocol::CMD_PAGE_WRITE, 5), 1,
                   " [Загрузка]  Устройство не отвечает! (page 4)", "FEP*F", false},
         FaultCase{"SplitReplies", Split(), 0, "", "FEP*F", true},
@@ -318,6 +318,73 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
     EXPECT_FALSE(sim.flashMode());
     EXPECT_NE(run.out.find("0 of 2 messages loaded, interrupted"), std::string::npos) << run.out;
 }
+
+// One port fails to open, and Ctrl+C stops the load on the other: the run
+// says it was interrupted, whatever the failed port said.
+TEST(Load, AFailedPortAndAStopExitAsInterrupted) {
+    Scratch scratch;
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string file = MessageFile(scratch, "m.wav", 3000, 5);
+    std::thread interrupter([&] {
+        while (Count(sim.requests(), protocol::CMD_PAGE_WRITE) < 5) {
+            std::this_thread::sleep_for(1ms);
+        }
+        InterruptFlag().store(true);
+    });
+    const testing::RunResult run = RunIt(
+        {"load", "--port", sim.portPath(), "--port", "/dev/talveno-no-such-port", "1=" + file});
+    interrupter.join();
+    EXPECT_EQ(run.code, kExitInterrupted) << run.err;
+    EXPECT_NE(run.err.find("Can't open /dev/talveno-no-such-port"), std::string::npos) << run.err;
+    EXPECT_FALSE(sim.flashMode());
+}
+
+// A port that cannot be opened still gives its result objects with --json.
+struct UnopenedCase {
+    std::string name;
+    std::vector<std::string> args;  // "@x" stands for the scratch file x
+    std::size_t records;
+    std::string result;
+};
+
+void PrintTo(const UnopenedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UnopenedPort : public ::testing::TestWithParam<UnopenedCase> {};
+
+TEST_P(UnopenedPort, GivesAJsonRecord) {
+    const UnopenedCase& c = GetParam();
+    Scratch scratch;
+    WriteFile(scratch.path("a.wav"), WavBytes(Ramp(100)));
+    testing::WriteText(scratch.path("c.json"), ConfigToJson(console::ConfigRecord{}));
+    const std::string port = "/dev/talveno-no-such-port";
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        const auto at = a.find('@');
+        args.push_back(at == std::string::npos ? a
+                                               : a.substr(0, at) + scratch.path(a.substr(at + 1)));
+    }
+    args.insert(args.end(), {"--port", port, "--json"});
+    const testing::RunResult run = RunIt(args);
+    EXPECT_EQ(run.code, kExitDevice) << run.err;
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), c.records) << run.out;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.value("port", ""), port);
+        EXPECT_EQ(r.value("result", ""), c.result);
+        EXPECT_NE(r.value("error", "").find("Can't open " + port), std::string::npos) << r.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, UnopenedPort,
+    ::testing::Values(UnopenedCase{"Status", {"status"}, 1, "failed"},
+                      UnopenedCase{"Load", {"load", "1=@a.wav", "2=@a.wav"}, 2, "not loaded"},
+                      UnopenedCase{"DryRun", {"load", "--dry-run", "1=@a.wav"}, 1, "failed"},
+                      UnopenedCase{"ConfigWrite", {"config", "write", "@c.json"}, 1, "failed"}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Configuration ----------------------------------------------------------------
 

@@ -3,11 +3,14 @@
 // configuration's JSON form, and inputs it must refuse before sending anything.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 
@@ -32,6 +35,7 @@ struct Judged {
     std::uint32_t dataBytes = 0;
     double hertz = 0;
     int peak = 0;
+    int tailPeak = 0;  // of the last 8 samples: one period of the 1 kHz tone
 };
 
 Judged Judge(const std::string& path) {
@@ -55,6 +59,9 @@ Judged Judge(const std::string& path) {
         }
         previous = v;
         j.peak = std::max(j.peak, std::abs(static_cast<int>(v)));
+        if (i + 8 >= samples) {
+            j.tailPeak = std::max(j.tailPeak, std::abs(static_cast<int>(v)));
+        }
     }
     j.hertz = samples > 0 ? crossings * 8000.0 / static_cast<double>(samples) : 0;
     return j;
@@ -242,6 +249,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "an impossible sample rate of 2147483647 Hz"}),
     [](const auto& info) { return info.param.name; });
 
+// Cut to the limit, the tone runs at full strength to the last sample: the
+// resampler was given input beyond the cut, so its filter never ran dry.
+TEST(Conversion, ATrimmedSoundKeepsItsToneToTheLastSample) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    Scratch scratch;
+    const std::string in = scratch.path("long.wav");
+    const std::string command =
+        "sox -n -r 44100 -c 1 -b 16 '" + in + "' synth 5.0 sine 1000 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = scratch.path("out.wav");
+    ASSERT_EQ(RunIt({"convert", in, out, "--trim"}).code, 0);
+    const Judged j = Judge(out);
+    EXPECT_EQ(j.dataBytes, 65532U);
+    EXPECT_GE(j.tailPeak, 14500);
+}
+
+// A sound far longer than a message, cut with --trim: only what is kept is
+// read. The file holds 2^30 samples (2 GiB, sparse); read whole, they would
+// need gigabytes, far more than the test leaves the process.
+TEST(Conversion, AHugeSoundTrimmedIsReadOnlyAsFarAsItIsKept) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs the address space this test takes away";
+#endif
+    Scratch scratch;
+    const std::string in = scratch.path("huge.wav");
+    constexpr std::uint32_t kDataBytes = 0x80000000U;
+    auto header = testing_support::WavBytes({}, {.dataSize = kDataBytes});
+    const std::uint32_t riff = 36 + kDataBytes;
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    }
+    testing_support::WriteFile(in, header);
+    std::filesystem::resize_file(in, header.size() + kDataBytes);
+
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (512UL << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    const audio::ConvertedSound sound = audio::ConvertSound(in, {.trim = true});
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+    EXPECT_TRUE(sound.ok) << sound.error;
+    EXPECT_EQ(sound.samples.size(), audio::kMaxMessageSamples);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sox, Conversion,
     ::testing::Values(
@@ -268,6 +328,16 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   0,
                   "lasts 5.00 s, longer than the limit of 4.09 s"},
+        // 32766 samples: the longest message there is.
+        SoundCase{"ExactlyTheLimit", "limit.wav", "-r 8000 -c 1 -b 16", 4.09575, {}, 0, 65532, ""},
+        SoundCase{"OneSampleOver",
+                  "over.wav",
+                  "-r 8000 -c 1 -b 16",
+                  4.095875,
+                  {},
+                  2,
+                  0,
+                  "longer than the limit of 4.09 s"},
         SoundCase{"FiveSecondsTrimmed",
                   "long.wav",
                   "-r 44100 -c 1 -b 16",
@@ -361,6 +431,8 @@ TEST_P(BadInput, IsRefusedWithItsReasonBeforeAnyPortIsOpened) {
     testing::WriteText(scratch.path("huge.json"), JsonWith("\"spare\": [", "\"spare\": [1e400, "));
     testing::WriteText(scratch.path("twice.json"),
                        JsonWith("{\"AD1\": ", "{\"AD1\": 1, \"AD1\": "));
+    testing::WriteText(scratch.path("order.json"),
+                       JsonWith("{\"message\": 1,", "{\"message\": 2,"));
     // A message cut short: its "data" chunk says 40000 bytes, 20000 follow.
     auto cut = testing_support::WavBytes(testing_support::Ramp(40000));
     cut.resize(cut.size() - 20000);
@@ -397,6 +469,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "MissingFile", {"load", "--port", kNoPort, "1=@gone.wav"}, "gone.wav: no such file"},
         BadCase{"NotAudio", {"load", "--port", kNoPort, "1=@text.wav"}, "refused: not a WAV file"},
+        // A dry run checks the files as the load would.
+        BadCase{"DryRunMissingFile",
+                {"load", "--dry-run", "--port", kNoPort, "1=@gone.wav"},
+                "gone.wav: no such file"},
+        BadCase{"DryRunStereo",
+                {"load", "--dry-run", "--port", kNoPort, "1=@stereo.wav"},
+                "refused: not mono (--convert converts it)"},
+        BadCase{"DryRunConfig",
+                {"config", "write", "--dry-run", "--port", kNoPort, "@sensor.json"},
+                "messages[0].sensors[0]: must be an integer 0..255"},
         BadCase{"NotAudioConverted",
                 {"load", "--port", kNoPort, "1=@text.wav", "--convert"},
                 "not a sound file"},
@@ -416,6 +498,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"JsonFieldOutOfRange",
                 {"config", "write", "--port", kNoPort, "@sensor.json"},
                 "messages[0].sensors[0]: must be an integer 0..255"},
+        // Each entry's number is its place: a list out of order is no record.
+        BadCase{"JsonMessageOutOfPlace",
+                {"config", "write", "--port", kNoPort, "@order.json"},
+                "messages[1].message: must be 1 (messages in order)"},
         BadCase{"JsonLevel",
                 {"config", "write", "--port", kNoPort, "@level.json"},
                 "inputs[0].activeLevel: must be an integer 0..1"},
@@ -470,6 +556,21 @@ TEST(BadInput, AHalfWrittenRecordIsNeverWritten) {
     EXPECT_NE(run.err.find("thresholds.AD2: must be an integer 0..255"), std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(klc));
+}
+
+// A port given with --port is the one used; TALVENO_PORT only stands in for
+// none given.
+TEST(Ports, TheGivenPortComesBeforeTheEnvironments) {
+    ASSERT_EQ(::setenv("TALVENO_PORT", "/dev/talveno-port-from-environment", 1), 0);
+    const testing::RunResult given = RunIt({"status", "--port", "/dev/talveno-port-given"});
+    const testing::RunResult none = RunIt({"status"});
+    ::unsetenv("TALVENO_PORT");
+    EXPECT_EQ(given.code, kExitDevice);
+    EXPECT_NE(given.err.find("Can't open /dev/talveno-port-given"), std::string::npos) << given.err;
+    EXPECT_EQ(given.err.find("port-from-environment"), std::string::npos) << given.err;
+    EXPECT_EQ(none.code, kExitDevice);
+    EXPECT_NE(none.err.find("Can't open /dev/talveno-port-from-environment"), std::string::npos)
+        << none.err;
 }
 
 // One N=FILE argument on its own: N in decimal digits 0..14 (leading zeros

@@ -93,7 +93,7 @@ TEST(LoadStop, DuringTheLastPageOfTheLastMessageIsNoInterruption) {
     StopRun* run = nullptr;
     VirtualLine::Settings settings;
     settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == link::CMD_PAGE_WRITE && nth == 256) {
+        if (command == protocol::CMD_PAGE_WRITE && nth == 256) {
             run->stop = true;
         }
     };
@@ -259,23 +259,23 @@ TEST_P(LoadSilence, EndsTheBatchWithTheConsolesText) {
     EXPECT_NE(r.err.str().find(c.message), std::string::npos) << r.err.str();
     std::string commands;
     for (const auto& sent : r.line.sent()) {
-        const char letter = sent.command == link::CMD_FLASH_MODE     ? 'F'
-                            : sent.command == link::CMD_SECTOR_ERASE ? 'E'
-                            : sent.command == link::CMD_PAGE_WRITE   ? 'P'
+        const char letter = sent.command == protocol::CMD_FLASH_MODE     ? 'F'
+                            : sent.command == protocol::CMD_SECTOR_ERASE ? 'E'
+                            : sent.command == protocol::CMD_PAGE_WRITE   ? 'P'
                                                                      : '?';
         if (commands.empty() || commands.back() != letter || letter == 'F') {
             commands += letter;
         }
     }
     EXPECT_EQ(commands, c.commands);
-    EXPECT_EQ(r.sent(link::CMD_FLASH_MODE), c.flashModeRequests);
+    EXPECT_EQ(r.sent(protocol::CMD_FLASH_MODE), c.flashModeRequests);
     EXPECT_FALSE(r.device.flashMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LoadSilence,
                          ::testing::Values(
                              // Asked once and waited for 10 s; flash mode out still goes.
-                             SilenceCase{"NoAnswerToErase", link::CMD_SECTOR_ERASE,
+                             SilenceCase{"NoAnswerToErase", protocol::CMD_SECTOR_ERASE,
                                          " [Стирание]  Устройство не отвечает!", "FEF", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,10 @@
 // The real programs end to end: talveno-devsim keeping its state in a folder,
 // talveno-cli loading a message into it, and the device's own WAV export
 // giving back the message's samples.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +18,7 @@
 
 #include "cli_run.h"
 #include "devsim_program.h"
+#include "pseudo_terminal.h"
 #include "tty_preset.h"
 #include "wav_files.h"
 
@@ -100,6 +105,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop,
                          ::testing::Values(StopSignal{"INT", 130}, StopSignal{"TERM", 143},
                                            StopSignal{"HUP", 129}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A second stop signal, while the first is still served (a silent device's
+// flash mode tries take 4 s), ends the program at once, by the signal, with
+// the port's settings put back.
+TEST(Program, ASecondSignalEndsAtOnceAndPutsThePortBack) {
+    Scratch scratch;
+    link::PseudoTerminal line;  // a device that never answers
+    ASSERT_TRUE(line.ok());
+    testing_support::PresetSlave(line.slavePath(), CRTSCTS, IXON, B9600);
+    const std::string message = scratch.path("m.wav");
+    testing_support::WriteFile(message, testing_support::WavBytes(testing_support::Ramp(1000)));
+    const std::string port = line.slavePath();
+    const std::string argument = "1=" + message;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execl(TALVENO_CLI, TALVENO_CLI, "load", "--port", port.c_str(), argument.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The first flash mode request: the port is open, the handlers are set.
+    const bool asked = !line.read(5s).empty();
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(100ms);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        << "ended by exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const auto settings = testing_support::SettingsOnReopen(port);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->baud, 9600U);
+    EXPECT_TRUE(settings->rtsCts);
+    EXPECT_TRUE(settings->xonXoff);
+}
 
 // A run that ends normally leaves the port as it found it.
 TEST(Program, PutsThePortsSettingsBackAfterARun) {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "config_page.h"
+#include "fast_forward.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "quick_console.h"
 #include "scripted_dialogs.h"
 
 namespace talveno::console {
@@ -21,7 +23,8 @@ inline constexpr const char* kNoPort = "/dev/talveno-test-no-such-port";
 
 struct ConfigConsole {
     explicit ConfigConsole(const std::string& com1) {
-        ConsoleOptions options;
+        ConsoleOptions options = testing_support::QuickConsoleOptions();
+        options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -44,6 +47,9 @@ struct ConfigConsole {
     }
 
     QTemporaryDir folder;
+    // The waits' clock, run ahead where a test waits out a reply limit.
+    testing_support::SkippingClock clock;
+    testing_support::FastForward ahead{clock};
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
     PageControl* pages = nullptr;

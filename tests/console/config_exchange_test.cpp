@@ -161,8 +161,11 @@ TEST_P(ConfigNoAnswer, EndsInTheFailureMessage) {
         visibleDuringBox = c.page->stState->isVisible();
     };
     device.clearRequests();
+    // The limit is waited out on the clock run ahead once the request is out.
+    c.ahead.start([&] { return Count(device, GetParam().command) >= 1; });
 
     QTest::mouseClick(GetParam().write ? c.page->btSendConf : c.page->btLoadConf, Qt::LeftButton);
+    c.ahead.stop();
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
     EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает!"));
@@ -199,9 +202,12 @@ TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
         c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
         QTabBar* tabs = c.pages->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        // The rest of the limit passes on the clock run ahead.
+        c.ahead.start();
     });
 
     QTest::mouseClick(c.page->btLoadConf, Qt::LeftButton);
+    c.ahead.stop();
     EXPECT_TRUE(waiting);
     ASSERT_EQ(c.dialogs.boxes.size(), 2U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
@@ -246,8 +252,12 @@ TEST(ConfigExchange, ARequestLeftPendingGoesOutOnReturn) {
     ConfigConsole c(device.portPath());
     c.pages->setCurrentIndex(1);
     device.clearRequests();
+    // Off its page the request never goes out: its limit passes on the clock
+    // run ahead.
+    c.ahead.start();
 
     c.page->btLoadConfClick();
+    c.ahead.stop();
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает!"));
     EXPECT_TRUE(c.state().pending.raised(RequestKind::ConfigRead));
@@ -264,7 +274,9 @@ TEST(ConfigExchange, ARequestLeftPendingGoesOutOnReturn) {
 
     // A late write sends the record of the moment it goes out.
     c.pages->setCurrentIndex(1);
+    c.ahead.start();
     c.page->btSendConfClick();
+    c.ahead.stop();
     ASSERT_EQ(c.dialogs.boxes.size(), 2U);
     EXPECT_TRUE(c.state().pending.raised(RequestKind::ConfigWrite));
     ConfigRecord later{};
@@ -316,7 +328,11 @@ TEST(ConfigExchange, AShortReadReplyIsNotTaken) {
     {
         ConfigConsole c(line.slavePath());
         const std::int32_t repliesBefore = c.state().ioCount;
+        // Once the short reply is in, the rest of the limit passes on the
+        // clock run ahead.
+        c.ahead.start([&] { return c.state().ioCount > repliesBefore; });
         QTest::mouseClick(c.page->btLoadConf, Qt::LeftButton);
+        c.ahead.stop();
         EXPECT_EQ(answered.load(), 1);
         EXPECT_EQ(c.state().ioCount, repliesBefore + 1);  // it did arrive
         ASSERT_EQ(c.dialogs.boxes.size(), 1U);

@@ -333,6 +333,30 @@ TEST(ReplyDispatcher, StoresWholePayloadsOnly) {
     EXPECT_EQ(*f.pending(read).reply, record);
 }
 
+// A configuration reply while no read is due (a stray one from a device that
+// answers twice) is counted and dropped, never taken: during the "OK" pause
+// after a read it would overwrite the record the page is about to copy.
+TEST(ReplyDispatcher, AConfigReplyWithNoReadDueLeavesTheIncomingRecord) {
+    Fixture f;
+    f.state.flags.onConfigPage = 1;
+    ConfigRecord held{};
+    held[0] = 0x77;
+    f.state.configIncoming = held;
+    const auto read = f.raise(RequestKind::ConfigRead);
+    ASSERT_EQ(CommandOf(f.pass()), protocol::CMD_CONFIG_READ);
+    Bytes record(72, 0x11);
+    record[10] = 5;
+    f.reply(protocol::CMD_CONFIG_READ, record);
+    ASSERT_TRUE(f.pending(read).reply.has_value());  // answered; the page has not copied it yet
+
+    f.reply(protocol::CMD_CONFIG_READ, Bytes(72, 0x42));
+    EXPECT_EQ(*f.pending(read).reply, record);
+    EXPECT_FALSE(f.pending(read).due);
+    EXPECT_EQ(f.state.configIncoming, held);
+    EXPECT_EQ(f.state.droppedReplies, 1U);
+    EXPECT_EQ(f.state.ioCount, 2);
+}
+
 TEST(IoCountText, SixDigitsAtLeast) {
     EXPECT_EQ(IoCountText(42), " I/O count: 000042 ");
     EXPECT_EQ(IoCountText(1234567), " I/O count: 1234567 ");

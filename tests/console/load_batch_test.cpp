@@ -379,13 +379,13 @@ class LoadBatchStopAtTheEnd : public ::testing::TestWithParam<int> {};
 TEST_P(LoadBatchStopAtTheEnd, IsNoInterruption) {
     const int row = GetParam();
     Batch b;
-    b.progress.stopWhen = [&] { return b.link.received(link::CMD_PAGE_WRITE).size() >= 256; };
+    b.progress.stopWhen = [&] { return b.link.received(protocol::CMD_PAGE_WRITE).size() >= 256; };
     b.tick(row, b.wav("a.wav", Bytes(100, 3)));
     b.run();
     EXPECT_TRUE(b.rows.results.at(row));
     EXPECT_FALSE(b.batch.stopped());
     EXPECT_TRUE(b.batch.flashModeOut());
-    EXPECT_EQ(b.link.received(link::CMD_FLASH_MODE).size(), 2U);
+    EXPECT_EQ(b.link.received(protocol::CMD_FLASH_MODE).size(), 2U);
     EXPECT_FALSE(b.device.flashMode());
 }
 

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "device_port.h"
+#include "fast_forward.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
+#include "quick_console.h"
 #include "recording_player.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
@@ -33,7 +35,8 @@ inline const QString kFormatMessage =
 struct LoadConsole {
     // `lineTimed`: the port's drain waits as a real UART's does.
     explicit LoadConsole(const std::string& com1, bool lineTimed = false) {
-        ConsoleOptions options;
+        ConsoleOptions options = testing_support::QuickConsoleOptions();
+        options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}};
         options.player = &player;
         QDir().mkpath(wavFolder());
@@ -63,6 +66,9 @@ struct LoadConsole {
     QString wavFolder() const { return folder.filePath(QStringLiteral("WAV")); }
 
     QTemporaryDir folder;
+    // The waits' clock, run ahead where a test waits out a reply limit.
+    testing_support::SkippingClock clock;
+    testing_support::FastForward ahead{clock};
     testing_support::RecordingPlayer player;
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;

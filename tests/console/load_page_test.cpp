@@ -262,8 +262,11 @@ TEST(LoadPage, NoAnswerToFlashModeTouchesNoRow) {
     c.page->rows[0].tick->setChecked(true);
     device.clearRequests();
     c.dialogs.boxes.clear();
+    // Every try is asked on the line; its limit passes on the clock run ahead.
+    c.ahead.start([&] { return !device.requests().empty(); });
 
     c.load();
+    c.ahead.stop();
     // Asked again each try, so the device (which toggles on each request)
     // may be in either mode: the one box says both.
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
@@ -280,6 +283,8 @@ TEST(LoadPage, NoAnswerToFlashModeTouchesNoRow) {
     EXPECT_FALSE(c.form->loadForm().isVisible());
 }
 
+// The next row goes on; the operator stops it a few pages in (the whole
+// batch over a lost reply is LoadBatch's own test).
 TEST(LoadPage, APageWriteTimeOutFailsItsRowOnly) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
@@ -293,24 +298,42 @@ TEST(LoadPage, APageWriteTimeOutFailsItsRowOnly) {
     c.dialogs.boxes.clear();
     // The count as the progress window shows it beside the box; flash mode
     // out clears it afterwards.
+    TLoadForm& progress = c.form->loadForm();
     QString pageBesideTheBox;
     QString bytesBesideTheBox;
     c.dialogs.onBox = [&](const testing_support::ShownBox&) {
-        pageBesideTheBox = c.form->loadForm().lbPage->text();
-        bytesBesideTheBox = c.form->loadForm().lbBytes->text();
+        c.ahead.stop();
+        pageBesideTheBox = progress.lbPage->text();
+        bytesBesideTheBox = progress.lbBytes->text();
     };
+    // The lost reply's limit passes on the clock run ahead.
+    c.ahead.start([&] { return CountCommands(device)[protocol::CMD_PAGE_WRITE] >= 3; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbSector->text() == QStringLiteral("1") &&
+            progress.lbPage->text().toInt() >= 3) {
+            QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            watch.stop();
+        }
+    });
+    watch.start(20);
 
     c.load();
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
     EXPECT_EQ(c.dialogs.boxes[0].text, QStringLiteral(" [Загрузка]  Устройство не отвечает!"));
     EXPECT_EQ(c.page->rows[0].resultMark->brushColor(), clRed);
-    EXPECT_EQ(c.page->rows[1].resultMark->brushColor(), clLime);
-    EXPECT_EQ(device.sector(1), ExpectedSector(second));
     // Of the failed sector, only the two pages before the lost reply were
     // acknowledged, and only they counted.
     EXPECT_EQ(pageBesideTheBox, QStringLiteral("2"));
     EXPECT_EQ(bytesBesideTheBox, QStringLiteral("512"));
+    // The next row was erased and written page by page.
+    EXPECT_FALSE(watch.isActive()) << "the next row never got three pages in";
+    EXPECT_EQ(CountCommands(device).at(protocol::CMD_SECTOR_ERASE), 2);
+    const Bytes sector = device.sector(1);
+    const Bytes expected = ExpectedSector(second);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 3 * 256, sector.begin()));
+    EXPECT_FALSE(device.flashMode());
 }
 
 TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
@@ -328,11 +351,15 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
             QTabBar* tabs = c.pages->tabBar();
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
             watch.stop();
+            // Off the page nothing more goes out: the limits pass on the
+            // clock run ahead.
+            c.ahead.start();
         }
     });
     watch.start(20);
 
     c.load();
+    c.ahead.stop();
     std::vector<QString> texts;
     for (const auto& box : c.dialogs.boxes) {
         texts.push_back(box.text);
@@ -347,8 +374,8 @@ TEST(LoadPage, LeavingThePageDuringABatchTimesItOut) {
 
 // Mid-batch, another port and a second load are refused, each with its box
 // (the load button is greyed, and a click that reaches the handler all the
-// same starts nothing). The batch goes on to its end with one flash mode
-// request in and one out.
+// same starts nothing). The batch goes on, page after page, with one flash
+// mode request in; the operator then stops it, and one goes out.
 TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
     devsim::Simulator device(QuickErase());
     ASSERT_TRUE(device.ok());
@@ -359,19 +386,26 @@ TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
     device.clearRequests();
     c.dialogs.boxes.clear();
     bool greyed = false;
+    bool refused = false;
+    TLoadForm& progress = c.form->loadForm();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
-        if (c.form->loadForm().lbPage->text().toInt() >= 5) {
-            watch.stop();
+        const int page = progress.lbPage->text().toInt();
+        if (!refused && page >= 5) {
+            refused = true;
             greyed = !c.page->btLoad->isEnabled();
             QTest::mouseClick(c.page->btLoad, Qt::LeftButton);
             c.page->btLoadClick();
             c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
+        } else if (refused && page >= 10) {
+            QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            watch.stop();
         }
     });
     watch.start(20);
 
     c.load();
+    EXPECT_FALSE(watch.isActive()) << "the batch did not go on after the refusals";
     EXPECT_TRUE(greyed);
     ASSERT_EQ(c.dialogs.boxes.size(), 2U);
     EXPECT_EQ(c.dialogs.boxes[0].text,
@@ -383,15 +417,20 @@ TEST(LoadPage, APortChangeOrASecondLoadDuringABatchIsRefused) {
                              "порт снова. \n"));
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
     EXPECT_TRUE(c.form->findChild<QAction*>(QStringLiteral("mnPort1"))->isChecked());
-    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clLime);
-    EXPECT_EQ(device.sector(4), ExpectedSector(data));
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);  // stopped
     EXPECT_EQ(Commands(device),
               (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
                                          protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE}));
     const auto count = CountCommands(device);
     EXPECT_EQ(count.at(protocol::CMD_FLASH_MODE), 2);
     EXPECT_EQ(count.at(protocol::CMD_SECTOR_ERASE), 1);
-    EXPECT_EQ(count.at(protocol::CMD_PAGE_WRITE), 256);
+    const int pages = count.at(protocol::CMD_PAGE_WRITE);
+    EXPECT_GE(pages, 10);
+    EXPECT_LT(pages, 256);
+    const Bytes sector = device.sector(4);
+    const Bytes expected = ExpectedSector(data);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 256 * 10, sector.begin()));
+    EXPECT_FALSE(device.flashMode());
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 }
 
@@ -441,10 +480,25 @@ TEST_P(StopKey, EndsTheBatchAfterThePageUnderWay) {
     EXPECT_TRUE(c.page->btLoad->isEnabled());
 
     if (!escape) {
-        // The next batch starts without the old stop.
+        // The next batch starts without the old stop: it gets pages in, until
+        // the operator stops it too.
+        bool pagesIn = false;
+        bool stopEnabled = false;
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, c.form.get(), [&] {
+            if (progress.lbPage->text().toInt() >= 3) {
+                pagesIn = true;
+                stopEnabled = progress.btStop->isEnabled();
+                QTest::mouseClick(progress.btStop, Qt::LeftButton);
+                again.stop();
+            }
+        });
+        again.start(20);
         c.load();
-        EXPECT_EQ(c.page->rows[6].resultMark->brushColor(), clLime);
-        EXPECT_TRUE(progress.btStop->isEnabled());
+        EXPECT_TRUE(pagesIn);
+        EXPECT_TRUE(stopEnabled);
+        EXPECT_EQ(CountCommands(device).at(protocol::CMD_SECTOR_ERASE), 2);
+        EXPECT_FALSE(c.page->rows[6].tick->isChecked());
     }
 }
 
@@ -466,8 +520,8 @@ TEST(LoadPage, TheProgressWindowStaysAboveTheMainWindow) {
 }
 
 // A refusal asked for during a load (closing the window, another port) is
-// said in a box that does not hold the load: the load ends while the box is
-// still open, byte for byte.
+// said in a box that does not hold the load: pages go on while the box is
+// still open, byte for byte, until the operator stops the load.
 class RefusalDuringALoad : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RefusalDuringALoad, LetsTheLoadFinishWhileTheBoxIsOpen) {
@@ -490,20 +544,28 @@ TEST_P(RefusalDuringALoad, LetsTheLoadFinishWhileTheBoxIsOpen) {
         }
         return open;
     };
+    TLoadForm& progress = c.form->loadForm();
+    bool refused = false;
+    bool boxOpenMeanwhile = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
-        if (c.form->loadForm().lbPage->text().toInt() >= 5) {
-            watch.stop();
+        const int page = progress.lbPage->text().toInt();
+        if (!refused && page >= 5) {
+            refused = true;
             if (close) {
                 c.form->close();
             } else {
                 c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
             }
+        } else if (refused && page >= 10) {
+            boxOpenMeanwhile = openBoxes().size() == 1;
+            progress.btStop->click();
+            watch.stop();
         }
     });
     watch.start(20);
-    // The operator's OK, long after the load (about 13 s) would have ended: a
-    // box that held the load lets it go on only then.
+    // The operator's OK, long after the pages above would have gone: a box
+    // that held the load lets it go on only then.
     QTimer::singleShot(60000, c.form.get(), [&] {
         for (QMessageBox* box : openBoxes()) {
             box->close();
@@ -511,13 +573,16 @@ TEST_P(RefusalDuringALoad, LetsTheLoadFinishWhileTheBoxIsOpen) {
     });
 
     c.load();
+    EXPECT_TRUE(boxOpenMeanwhile) << "the box held the load";
     const std::vector<QMessageBox*> open = openBoxes();
     ASSERT_EQ(open.size(), 1U);
     EXPECT_TRUE(open[0]->text().contains(close ? QStringLiteral("закройте программу")
                                                : QStringLiteral("выберите порт")));
     EXPECT_EQ(open[0]->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(device.sector(4), ExpectedSector(data));
-    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clLime);
+    const Bytes sector = device.sector(4);
+    const Bytes expected = ExpectedSector(data);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 256 * 10, sector.begin()));
+    EXPECT_EQ(c.page->rows[4].resultMark->brushColor(), clRed);  // stopped
     EXPECT_FALSE(device.flashMode());
     ASSERT_EQ(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
@@ -544,10 +609,13 @@ TEST(LoadPage, ALoadDuringAnotherWaitSaysWhy) {
     QTimer::singleShot(200, c.form.get(), [&] {
         c.pages->setCurrentIndex(1);
         c.load();
+        // What is left is the unanswered read's limit.
+        c.ahead.start();
     });
 
     auto* config = c.form->findChild<ConfigPage*>(QStringLiteral("pConfig"));
     QTest::mouseClick(config->btLoadConf, Qt::LeftButton);
+    c.ahead.stop();
     ASSERT_GE(c.dialogs.boxes.size(), 1U);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("WARNING..."));
     EXPECT_EQ(c.dialogs.boxes[0].text,

@@ -33,6 +33,7 @@
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
 #include "qt_translations.h"
+#include "quick_console.h"
 #include "scripted_dialogs.h"
 #include "serial_port.h"
 #include "shape.h"
@@ -53,8 +54,12 @@ using testing_support::ScriptedDialogs;
 const std::string kMissing = "/dev/talveno-test-no-such-port";
 
 struct Console {
-    explicit Console(const std::string& com1, const std::string& com3 = {}) {
-        ConsoleOptions options;
+    // `realPauses`: the window's and the link's fixed pauses are slept, for a
+    // test about what happens while they run.
+    explicit Console(const std::string& com1, const std::string& com3 = {},
+                     bool realPauses = false) {
+        ConsoleOptions options =
+            realPauses ? ConsoleOptions{} : testing_support::QuickConsoleOptions();
         options.portPaths = {{"COM1", com1}, {"COM2", kMissing}, {"COM3", com3}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -189,7 +194,7 @@ TEST(MainForm, RemoteControlHoldsThePageAndTheWindow) {
 TEST(MainForm, CloseWhileAHandlerWaitsIsRefused) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
-    Console c(device.portPath(), device.portPath());
+    Console c(device.portPath(), device.portPath(), true);
     int refused = 0;
     const char* ports[] = {"mnPort2", "mnPort3", "mnPort2", "mnPort1"};
     const int delays[] = {0, 240, 520, 790};
@@ -217,7 +222,7 @@ TEST(MainForm, AFoundPortSurvivesTheMenuOpeningDuringItsChange) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
     const QString found = QString::fromStdString(device.portPath());
-    ConsoleOptions options;
+    ConsoleOptions options;  // the change's real pauses: the menu opens during them
     options.portPaths = {{"COM1", kMissing}};
     options.discoverPorts = [found] { return std::vector<QString>{found}; };
     ScriptedDialogs dialogs;
@@ -295,7 +300,7 @@ TEST(MainForm, LongPortNamesKeepTheirStateInSight) {
     ASSERT_TRUE(device.ok());
     const QString name =
         QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    ConsoleOptions options;
+    ConsoleOptions options = testing_support::QuickConsoleOptions();
     options.port = name;
     options.portPaths = {{name.toStdString(), device.portPath()}};
     ScriptedDialogs dialogs;

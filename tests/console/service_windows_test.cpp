@@ -15,17 +15,20 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 
 #include "config_page.h"
 #include "exchange_log_window.h"
 #include "frame_log_model.h"
+#include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
 #include "request_table.h"
+#include "quick_console.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "trend_plot.h"
@@ -45,7 +48,7 @@ constexpr int kConfigTab = 2;
 
 struct Console {
     explicit Console(const std::string& com1, int tab) {
-        ConsoleOptions options;
+        ConsoleOptions options = testing_support::QuickConsoleOptions();
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -158,6 +161,45 @@ TEST(TrendWindow, TheCsvHoldsWhatIsShown) {
     EXPECT_FALSE(c.dialogs.boxes[0].detail.isEmpty());
 }
 
+// The change history lists the newest change first; a full one drops its
+// oldest rows. The status replies are handed in as the link hands them.
+TEST(TrendWindow, HistoryNewestFirstAndAFullOneDropsItsOldest) {
+    Console c("/dev/talveno-test-no-such-port", kStatusTab);
+    auto* window = c.openTrend();
+    ASSERT_NE(window, nullptr);
+    // Input 1's counter counts up by one a reply: one change row each.
+    const auto reply = [&](int counter) {
+        protocol::StatusBlock block{};
+        block[protocol::kCounterOffset + 2] = static_cast<std::uint8_t>(counter & 0xFF);
+        block[protocol::kCounterOffset + 3] = static_cast<std::uint8_t>(counter >> 8);
+        link::TxStaging frame;
+        ASSERT_TRUE(link::SendCommand(frame, protocol::CMD_STATUS, 0, block.data(),
+                                      static_cast<std::uint16_t>(block.size())));
+        c.form->session().ReplyDispatcher({frame.txFrame.data(), frame.txLength});
+    };
+    const auto row = [&](int r) { return window->history->item(r, 3)->text(); };
+
+    for (int k = 1; k <= 4; ++k) {
+        reply(k);
+    }
+    window->refresh();
+    ASSERT_EQ(window->history->rowCount(), 3);
+    EXPECT_EQ(row(0), QStringLiteral("3 → 4"));
+    EXPECT_EQ(row(2), QStringLiteral("1 → 2"));
+
+    const int cap = static_cast<int>(kChangeRowCap);
+    for (int k = 5; k <= cap + 3; ++k) {
+        reply(k);
+        if (k % 300 == 0) {
+            window->refresh();
+        }
+    }
+    window->refresh();
+    ASSERT_EQ(window->history->rowCount(), cap);
+    EXPECT_EQ(row(0), QStringLiteral("%1 → %2").arg(cap + 2).arg(cap + 3));
+    EXPECT_EQ(row(cap - 1), QStringLiteral("3 → 4"));
+}
+
 TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     devsim::SimulatorOptions quick;
     quick.eraseTime = 20ms;
@@ -177,7 +219,18 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     PumpFor(200ms);
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
+    // A few pages show the order; the operator then stops the load.
+    TLoadForm& progress = c.form->loadForm();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
+        if (progress.lbPage->text().toInt() >= 3) {
+            QTest::mouseClick(progress.btStop, Qt::LeftButton);
+            watch.stop();
+        }
+    });
+    watch.start(20);
     QTest::mouseClick(page->btLoad, Qt::LeftButton);
+    EXPECT_FALSE(watch.isActive());
     PumpFor(300ms);  // the last reply's hand-off
     window->refresh();
 

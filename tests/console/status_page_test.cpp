@@ -11,6 +11,7 @@
 #include "page_control.h"
 #include "qt_pump.h"
 #include "request_table.h"
+#include "quick_console.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "status_page.h"
@@ -24,7 +25,7 @@ using testing_support::PumpUntil;
 
 struct Console {
     explicit Console(const std::string& com1) {
-        ConsoleOptions options;
+        ConsoleOptions options = testing_support::QuickConsoleOptions();
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();

@@ -13,6 +13,7 @@
 #include "request_table.h"
 #include "simulator.h"
 #include "status_report.h"
+#include "test_clocks.h"
 
 namespace talveno::devsim {
 namespace {
@@ -88,7 +89,8 @@ protected:
 
     Simulator sim_;
     ScriptedConsole console_;
-    link::TKLCOM klcom_{console_};
+    // Its fixed pauses pass at once: the exchange is what is looked at here.
+    link::TKLCOM klcom_{console_, {}, testing_support::InstantPause};
 };
 
 TEST_F(ConsoleLink, EachCommandIsAnsweredAsTheDeviceDoes) {

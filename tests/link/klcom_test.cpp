@@ -20,12 +20,14 @@
 #include "pseudo_terminal.h"
 #include "qt_pump.h"
 #include "request_table.h"
+#include "test_clocks.h"
 #include "tty_preset.h"
 
 namespace talveno {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::InstantPause;
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using Bytes = std::vector<std::uint8_t>;
@@ -78,7 +80,7 @@ TEST(TKLCOM, ErrorTextsOfOpen) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     EXPECT_EQ(klcom.LastError(), " COM-port has NO Errors ");
 
     EXPECT_FALSE(klcom.Open("COM9", 57600));
@@ -106,7 +108,7 @@ TEST(TKLCOM, LineSettingsWhileOpenAndPutBackAfter) {
     testing_support::PresetForeignSettings(pty.slavePath());
     {
         RecordingClient client;
-        link::TKLCOM klcom(client);
+        link::TKLCOM klcom(client, {}, InstantPause);
         ASSERT_TRUE(klcom.Open(pty.slavePath(), 4800));
         const auto s = klcom.port().currentSettings();
         ASSERT_TRUE(s);
@@ -131,7 +133,7 @@ TEST(TKLCOM, ALaterPortGetsItsOwnSettingsBack) {
     testing_support::PresetSlave(second.slavePath(), 0, IXON, B19200);
     {
         RecordingClient client;
-        link::TKLCOM klcom(client);
+        link::TKLCOM klcom(client, {}, InstantPause);
         ASSERT_TRUE(klcom.Open(first.slavePath(), 57600));
         ASSERT_TRUE(klcom.Open(second.slavePath(), 57600));
     }
@@ -150,7 +152,7 @@ TEST(TKLCOM, AFailedOpenLeavesTheWorkerIdle) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     EXPECT_TRUE(klcom.workerActive());
@@ -170,7 +172,7 @@ TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
             ASSERT_TRUE(link::SendCommand(s, protocol::CMD_CONFIG_READ, 0, nullptr, 0));
         }
     };
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
 
@@ -197,7 +199,7 @@ TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(PumpUntil([&] { return client.passes >= 2; }, 2s));
@@ -232,7 +234,7 @@ TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
 
 TEST(TKLCOM, EnableLinkSwitchesTheCycle) {
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     // No port open: the scheduler still runs once the link is enabled.
     PumpFor(200ms);
     EXPECT_EQ(client.passes, 0);
@@ -254,7 +256,7 @@ TEST(TKLCOM, LinkOffInsideADeliveryLetsThatCycleFinish) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     client.onFrame = [&] { EXPECT_TRUE(klcom.EnableLink(false)); };
     client.onPass = [&](int, link::TxStaging& s) {
         if (!client.frames.empty()) {
@@ -292,7 +294,7 @@ TEST(TKLCOM, HandOffsServedWhileClosingNeverReachTheClient) {
             whileClosing += 'C';
         }
     };
-    auto klcom = std::make_unique<link::TKLCOM>(client);
+    auto klcom = std::make_unique<link::TKLCOM>(client, link::PortNameMap{}, InstantPause);
     ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom->EnableLink(true));
     // Step until a scheduler pass has run; the worker then goes on to its
@@ -323,7 +325,7 @@ TEST(TKLCOM, AVanishedLineNeitherCrashesNorSpins) {
         const Bytes sim(10, 0);
         ASSERT_TRUE(link::SendCommand(s, protocol::CMD_STATUS, 0, sim.data(), 10));
     };
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     ASSERT_TRUE(klcom.Open(pty->slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(pty->write(Reply(protocol::CMD_STATUS, Bytes(186, 1))));
@@ -347,7 +349,7 @@ TEST(TKLCOM, APartialFrameIsDroppedAfterLongSilence) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client);
+    link::TKLCOM klcom(client, {}, InstantPause);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(pty.write(Bytes{0x77, 0x75, 0x69, 0x20}));
@@ -380,21 +382,81 @@ TEST(TKLCOM, DestructionDuringTrafficIsClean) {
             const Bytes sim(10, 0);
             ASSERT_TRUE(link::SendCommand(s, protocol::CMD_STATUS, 0, sim.data(), 10));
         };
-        auto klcom = std::make_unique<link::TKLCOM>(client);
+        auto klcom = std::make_unique<link::TKLCOM>(client, link::PortNameMap{}, InstantPause);
         ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));
         ASSERT_TRUE(klcom->EnableLink(true));
         PumpFor(std::chrono::milliseconds(pumpMs));
         // Without pumping, the worker soon waits in a hand-off.
         QThread::msleep(static_cast<unsigned long>(pumpMs % 100));
         klcom.reset();
+        // Nobody reads the line any more: a device that went on talking would
+        // fill it and wait out its write limit.
+        stop = true;
         const auto passes = client.passes;
         const auto frames = client.frames.size();
         PumpFor(200ms);
         EXPECT_EQ(client.passes, passes);
         EXPECT_EQ(client.frames.size(), frames);
-        stop = true;
         device.join();
     }
+}
+
+// Where the object pauses, and how long it asks each pause to be: 400 ms
+// around every change of the worker's state (construction, Open), 100 ms
+// after the link switch, 1 s in all on the way out.
+TEST(TKLCOM, AsksForItsPausesWhereTheyBelong) {
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    RecordingClient client;
+    testing_support::PauseLog log;
+    using Pauses = std::vector<std::chrono::milliseconds>;
+    auto klcom = std::make_unique<link::TKLCOM>(client, link::PortNameMap{}, log.pause());
+    EXPECT_EQ(log.asked(), (Pauses{200ms, 200ms}));
+    log.clear();
+    ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));
+    EXPECT_EQ(log.asked(), (Pauses{200ms, 200ms, 200ms, 200ms}));
+    log.clear();
+    EXPECT_FALSE(klcom->Open("/dev/talveno-no-such-port", 57600));
+    EXPECT_EQ(log.asked(), (Pauses{200ms, 200ms}));
+    log.clear();
+    ASSERT_TRUE(klcom->EnableLink(true));
+    EXPECT_EQ(log.asked(), (Pauses{100ms}));
+    log.clear();
+    klcom.reset();
+    EXPECT_EQ(log.asked(), (Pauses{200ms, 200ms, 200ms, 200ms, 200ms}));
+}
+
+// The program's pauses are slept, not skipped, and the worker's cycle takes
+// its 50 ms. Only lower bounds: a sleep never ends early, but a busy machine
+// may make it later.
+TEST(TKLCOMRealTime, PausesAndTheCycleTakeTheirTime) {
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    };
+    link::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    RecordingClient client;
+    auto start = Clock::now();
+    auto klcom = std::make_unique<link::TKLCOM>(client);
+    EXPECT_GE(since(start), 400ms);
+    start = Clock::now();
+    ASSERT_TRUE(klcom->Open(pty.slavePath(), 57600));
+    EXPECT_GE(since(start), 800ms);
+    start = Clock::now();
+    ASSERT_TRUE(klcom->EnableLink(true));
+    EXPECT_GE(since(start), 100ms);
+
+    ASSERT_TRUE(PumpUntil([&] { return client.passes >= 1; }, 2s));
+    const int first = client.passes;
+    start = Clock::now();
+    // Counted from before the next cycle's pass: ten whole cycles.
+    ASSERT_TRUE(PumpUntil([&] { return client.passes >= first + 11; }, 5s));
+    EXPECT_GE(since(start), 500ms) << "ten cycles of at least 50 ms";
+
+    start = Clock::now();
+    klcom.reset();
+    EXPECT_GE(since(start), 1000ms);
 }
 
 }  // namespace

@@ -166,14 +166,14 @@ TEST(GoldenStatus, ReadsTheSameInEveryProgram) {
 }
 
 TEST(GoldenSimulation, ReadsTheSameInEveryProgram) {
-    // Toggles 0, 7, 8 and 15 up; АД1 0x12, АД2 0x34.
-    const Bytes block = {0x81, 0x81, 0x12, 0x34, 0, 0, 0, 0, 0, 0};
+    // Toggles 0, 2, 3, 9 and 15 up; АД1 0x12, АД2 0x34. Neither byte reads
+    // the same with its bits reversed.
+    const Bytes block = {0xB0, 0x41, 0x12, 0x34, 0, 0, 0, 0, 0, 0};
 
     console::SimulationState sim;
-    sim.simToggles[0] = 1;
-    sim.simToggles[7] = 1;
-    sim.simToggles[8] = 1;
-    sim.simToggles[15] = 1;
+    for (const std::size_t up : {0U, 2U, 3U, 9U, 15U}) {
+        sim.simToggles[up] = 1;
+    }
     sim.simToggles[16] = 1;  // past the block: not sent
     sim.simFuel = 0x112;     // the low byte goes
     sim.simTemperatura = 0x34;
@@ -182,10 +182,9 @@ TEST(GoldenSimulation, ReadsTheSameInEveryProgram) {
 
     const auto levels = devsim::RemoteLevels(block);
     ASSERT_TRUE(levels.ok());
-    EXPECT_EQ(levels->discrete[0], 1);
-    EXPECT_EQ(levels->discrete[7], 1);
-    EXPECT_EQ(levels->discrete[8], 1);
-    EXPECT_EQ(levels->discrete[1], 0);
+    // The thirteen discrete inputs; toggle 15 drives none of them.
+    EXPECT_EQ(Bytes(levels->discrete.begin(), levels->discrete.end()),
+              (Bytes{1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(levels->analog[0], 0x12);
     EXPECT_EQ(levels->analog[1], 0x34);
     EXPECT_FALSE(devsim::RemoteLevels(Bytes(9, 0)).ok());
