@@ -35,7 +35,9 @@ struct Judged {
     std::uint32_t dataBytes = 0;
     double hertz = 0;
     int peak = 0;
-    int tailPeak = 0;  // of the last 8 samples: one period of the 1 kHz tone
+    // How far the last period of the 1 kHz tone (8 samples) differs from the
+    // period before it.
+    int tailDrift = 0;
 };
 
 Judged Judge(const std::string& path) {
@@ -59,8 +61,10 @@ Judged Judge(const std::string& path) {
         }
         previous = v;
         j.peak = std::max(j.peak, std::abs(static_cast<int>(v)));
-        if (i + 8 >= samples) {
-            j.tailPeak = std::max(j.tailPeak, std::abs(static_cast<int>(v)));
+        if (i + 8 >= samples && i >= 8) {
+            const auto before = static_cast<std::int16_t>(bytes[at + 2 * (i - 8)] |
+                                                          (bytes[at + 1 + 2 * (i - 8)] << 8));
+            j.tailDrift = std::max(j.tailDrift, std::abs(v - before));
         }
     }
     j.hertz = samples > 0 ? crossings * 8000.0 / static_cast<double>(samples) : 0;
@@ -249,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "an impossible sample rate of 2147483647 Hz"}),
     [](const auto& info) { return info.param.name; });
 
-// Cut to the limit, the tone runs at full strength to the last sample: the
+// Cut to the limit, the tone runs on unchanged to the last sample: the
 // resampler was given input beyond the cut, so its filter never ran dry.
 TEST(Conversion, ATrimmedSoundKeepsItsToneToTheLastSample) {
     if (!audio::AudioConversionAvailable()) {
@@ -264,7 +268,7 @@ TEST(Conversion, ATrimmedSoundKeepsItsToneToTheLastSample) {
     ASSERT_EQ(RunIt({"convert", in, out, "--trim"}).code, 0);
     const Judged j = Judge(out);
     EXPECT_EQ(j.dataBytes, 65532U);
-    EXPECT_GE(j.tailPeak, 14500);
+    EXPECT_LE(j.tailDrift, 100);
 }
 
 // A sound far longer than a message, cut with --trim: only what is kept is
