@@ -310,6 +310,9 @@ TEST(TKLCOM, HandOffsServedWhileClosingNeverReachTheClient) {
     // Serve that PublishLinkState: the next cycle is active and, with nobody
     // serving, waits in the delivery of the frame just written.
     ServePostedHandOffs(*klcom);
+    // Time for the worker to get to that delivery (the object's own pauses,
+    // which would give it that time, pass at once here).
+    QThread::msleep(200);
     const auto frames = client.frames.size();
     closing = true;
     klcom.reset();
