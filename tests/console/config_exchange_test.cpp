@@ -230,8 +230,15 @@ TEST(ConfigExchange, AReadMakesTheLinkLiveAgain) {
     devsim::Faults silent;
     silent.silentAfter = 1;
     device.setFaults(silent);
+    // The silence's 2 s pass on the clock run ahead once a request goes
+    // unanswered.
+    c.ahead.start([&] {
+        const auto log = device.requests();
+        return !log.empty() && !log.back().answered;
+    });
     const QString down = QStringLiteral("СВЯЗЬ - НЕТ!");
     ASSERT_TRUE(PumpUntil([&] { return c.form->statusText(kLinkPanel) == down; }, 5s));
+    c.ahead.stop();
 
     device.setFaults({});
     c.pages->setCurrentIndex(2);

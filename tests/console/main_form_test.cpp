@@ -26,6 +26,7 @@
 #include <csignal>
 
 #include "clock_text.h"
+#include "fast_forward.h"
 #include "load_form.h"
 #include "main_form.h"
 #include "page_control.h"
@@ -60,6 +61,7 @@ struct Console {
                      bool realPauses = false) {
         ConsoleOptions options =
             realPauses ? ConsoleOptions{} : testing_support::QuickConsoleOptions();
+        options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}, {"COM2", kMissing}, {"COM3", com3}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -73,6 +75,9 @@ struct Console {
     QAction* action(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
     PageControl* pages() { return form->findChild<PageControl*>(QStringLiteral("PageControl")); }
 
+    // The waits' clock, run ahead where a test waits out the status silence.
+    testing_support::SkippingClock clock;
+    testing_support::FastForward ahead{clock};
     ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
 };
@@ -278,8 +283,15 @@ TEST(MainForm, APortThatStoppedAnsweringOpensWhenChosenAgain) {
     devsim::Faults silent;
     silent.silentAfter = 1;
     device.setFaults(silent);
+    // The silence's 2 s pass on the clock run ahead once a request goes
+    // unanswered.
+    c.ahead.start([&] {
+        const auto log = device.requests();
+        return !log.empty() && !log.back().answered;
+    });
     ASSERT_TRUE(PumpUntil(
         [&] { return c.form->statusText(kLinkPanel) == QStringLiteral("СВЯЗЬ - НЕТ!"); }, 5s));
+    c.ahead.stop();
 
     c.dialogs.boxes.clear();
     c.action("mnPort1")->trigger();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "fast_forward.h"
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
@@ -26,6 +27,7 @@ using testing_support::PumpUntil;
 struct Console {
     explicit Console(const std::string& com1) {
         ConsoleOptions options = testing_support::QuickConsoleOptions();
+        options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -45,6 +47,9 @@ struct Console {
         return n;
     }
 
+    // The waits' clock, run ahead where a test waits out the status silence.
+    testing_support::SkippingClock clock;
+    testing_support::FastForward ahead{clock};
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
     StatusPage* page = nullptr;
@@ -189,8 +194,15 @@ TEST(StatusPage, SilentDeviceShowsStaleDataUntilItAnswers) {
     devsim::Faults silent;
     silent.silentAfter = 2;
     device.setFaults(silent);
+    // The silence's 2 s pass on the clock run ahead once a request goes
+    // unanswered.
+    c.ahead.start([&] {
+        const auto log = device.requests();
+        return !log.empty() && !log.back().answered;
+    });
     ASSERT_TRUE(PumpUntil(
         [&] { return c.form->statusText(kLinkPanel) == QStringLiteral("СВЯЗЬ - НЕТ!"); }, 5s));
+    c.ahead.stop();
     EXPECT_TRUE(allGray());
     EXPECT_EQ(c.form->statusText(kPortPanel).right(5), QStringLiteral(" - OK"));
 
