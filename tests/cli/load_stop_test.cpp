@@ -25,6 +25,18 @@ using testing_support::VirtualLine;
 
 struct StopRun {
     explicit StopRun(VirtualLine::Settings settings) : line(device, std::move(settings)) {}
+    // "Стоп" as the device receives the nth request (from 1) of `command`.
+    StopRun(std::uint8_t command, int nth) : line(device, StopAt(command, nth)) {}
+
+    VirtualLine::Settings StopAt(std::uint8_t command, int nth) {
+        VirtualLine::Settings settings;
+        settings.onRequest = [this, command, nth](std::uint8_t got, int n) {
+            if (got == command && n == nth) {
+                stop = true;
+            }
+        };
+        return settings;
+    }
 
     LoadOutcome load(int messages) {
         std::vector<PreparedMessage> batch;
@@ -48,15 +60,7 @@ struct StopRun {
 };
 
 TEST(LoadStop, DuringFlashModeInStillSwitchesFlashModeOut) {
-    StopRun* run = nullptr;
-    VirtualLine::Settings settings;
-    settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == protocol::CMD_FLASH_MODE && nth == 1) {
-            run->stop = true;
-        }
-    };
-    StopRun r(settings);
-    run = &r;
+    StopRun r(protocol::CMD_FLASH_MODE, 1);
     const LoadOutcome outcome = r.load(2);
     EXPECT_TRUE(outcome.interrupted);
     EXPECT_EQ(outcome.exitCode, kExitInterrupted);
@@ -67,15 +71,7 @@ TEST(LoadStop, DuringFlashModeInStillSwitchesFlashModeOut) {
 }
 
 TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
-    StopRun* run = nullptr;
-    VirtualLine::Settings settings;
-    settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == protocol::CMD_PAGE_WRITE && nth == 256) {
-            run->stop = true;
-        }
-    };
-    StopRun r(settings);
-    run = &r;
+    StopRun r(protocol::CMD_PAGE_WRITE, 256);
     const LoadOutcome outcome = r.load(2);
     ASSERT_EQ(outcome.messages.size(), 1U);
     EXPECT_TRUE(outcome.messages[0].loaded);
@@ -90,15 +86,7 @@ TEST(LoadStop, DuringTheLastPageKeepsTheWholeRow) {
 // The stop came with the last page of the only message: everything asked for
 // is loaded, and the run is no interruption.
 TEST(LoadStop, DuringTheLastPageOfTheLastMessageIsNoInterruption) {
-    StopRun* run = nullptr;
-    VirtualLine::Settings settings;
-    settings.onRequest = [&](std::uint8_t command, int nth) {
-        if (command == protocol::CMD_PAGE_WRITE && nth == 256) {
-            run->stop = true;
-        }
-    };
-    StopRun r(settings);
-    run = &r;
+    StopRun r(protocol::CMD_PAGE_WRITE, 256);
     const LoadOutcome outcome = r.load(1);
     ASSERT_EQ(outcome.messages.size(), 1U);
     EXPECT_TRUE(outcome.messages[0].loaded);

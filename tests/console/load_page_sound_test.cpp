@@ -10,18 +10,17 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <memory>
 
 #include "load_console.h"
-#include "load_form.h"
 #include "load_page_texts.h"
 #include "message_conversion.h"
 #include "message_length.h"
 #include "message_player.h"
 #include "qt_pump.h"
+#include "stop_at_page.h"
 #include "wav_message.h"
 
 namespace talveno::console {
@@ -272,17 +271,9 @@ TEST_P(ConversionOffer, AfterTheFormatBox) {
     // The converted file is the one loaded: its first pages land as its image
     // says (the whole load byte for byte is LoadPage's own test).
     row.tick->setChecked(true);
-    TLoadForm& progress = c.form->loadForm();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
-        if (progress.lbPage->text().toInt() >= 4) {
-            QTest::mouseClick(progress.btStop, Qt::LeftButton);
-            watch.stop();
-        }
-    });
-    watch.start(20);
+    StopAtPage stop(c.form->loadForm(), 4);
     c.load();
-    EXPECT_FALSE(watch.isActive());
+    EXPECT_TRUE(stop.pressed());
     EXPECT_EQ(c.dialogs.boxes.size(), 1U);
     const auto stored = device.sector(5);
     ASSERT_TRUE(file.image);

@@ -15,14 +15,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <set>
 
 #include "config_page.h"
 #include "exchange_log_window.h"
 #include "frame_log_model.h"
-#include "load_form.h"
 #include "load_page.h"
 #include "main_form.h"
 #include "page_control.h"
@@ -31,6 +29,7 @@
 #include "quick_console.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
+#include "stop_at_page.h"
 #include "trend_plot.h"
 #include "trend_window.h"
 #include "wav_files.h"
@@ -220,17 +219,9 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
     // A few pages show the order; the operator then stops the load.
-    TLoadForm& progress = c.form->loadForm();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, c.form.get(), [&] {
-        if (progress.lbPage->text().toInt() >= 3) {
-            QTest::mouseClick(progress.btStop, Qt::LeftButton);
-            watch.stop();
-        }
-    });
-    watch.start(20);
+    StopAtPage stop(c.form->loadForm(), 3);
     QTest::mouseClick(page->btLoad, Qt::LeftButton);
-    EXPECT_FALSE(watch.isActive());
+    EXPECT_TRUE(stop.pressed());
     PumpFor(300ms);  // the last reply's hand-off
     window->refresh();
 
