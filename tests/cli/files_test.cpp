@@ -272,8 +272,8 @@ TEST(Conversion, ATrimmedSoundKeepsItsToneToTheLastSample) {
 }
 
 // A sound far longer than a message, cut with --trim: only what is kept is
-// read. The file holds 2^30 samples (2 GiB, sparse); read whole, they would
-// need gigabytes, far more than the test leaves the process.
+// read. The file holds 2^30 samples at 192 kHz (1.6 h, 2 GiB, sparse); read
+// whole, they would need gigabytes, far more than the test leaves the process.
 TEST(Conversion, AHugeSoundTrimmedIsReadOnlyAsFarAsItIsKept) {
     if (!audio::AudioConversionAvailable()) {
         GTEST_SKIP() << "audio conversion is not part of this build";
@@ -284,7 +284,7 @@ TEST(Conversion, AHugeSoundTrimmedIsReadOnlyAsFarAsItIsKept) {
     Scratch scratch;
     const std::string in = scratch.path("huge.wav");
     constexpr std::uint32_t kDataBytes = 0x80000000U;
-    auto header = testing_support::WavBytes({}, {.dataSize = kDataBytes});
+    auto header = testing_support::WavBytes({}, {.sampleRate = 192000, .dataSize = kDataBytes});
     const std::uint32_t riff = 36 + kDataBytes;
     for (int i = 0; i < 4; ++i) {
         header[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
