@@ -250,7 +250,7 @@ TEST_P(LoadSilence, EndsTheBatchWithTheConsolesText) {
         const char letter = sent.command == protocol::CMD_FLASH_MODE     ? 'F'
                             : sent.command == protocol::CMD_SECTOR_ERASE ? 'E'
                             : sent.command == protocol::CMD_PAGE_WRITE   ? 'P'
-                                                                     : '?';
+                                                                         : '?';
         if (commands.empty() || commands.back() != letter || letter == 'F') {
             commands += letter;
         }

@@ -25,8 +25,8 @@
 #include "main_form.h"
 #include "page_control.h"
 #include "qt_pump.h"
-#include "request_table.h"
 #include "quick_console.h"
+#include "request_table.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
 #include "stop_at_page.h"
@@ -218,8 +218,9 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     PumpFor(200ms);
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
-    // A few pages show the order; the operator then stops the load.
-    StopAtPage stop(c.form->loadForm(), 3);
+    // Enough pages to show the order and to fill more rows than the table
+    // shows at once; the operator then stops the load.
+    StopAtPage stop(c.form->loadForm(), 20);
     QTest::mouseClick(page->btLoad, Qt::LeftButton);
     EXPECT_TRUE(stop.pressed());
     PumpFor(300ms);  // the last reply's hand-off
