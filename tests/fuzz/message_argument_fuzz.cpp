@@ -4,13 +4,15 @@
 // Property: taken exactly when it is a message number 0..14 in decimal
 // digits, "=", and a file name; then the number and the name put together
 // again give the argument (leading zeros aside). A refusal quotes the
-// argument.
+// argument as every message quotes outside input: cut short, control
+// characters escaped.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_check.h"
 #include "message_files.h"
+#include "quoted.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace talveno::cli;
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(parsed.ok == model);
     if (!parsed.ok) {
-        FUZZ_CHECK(parsed.error.starts_with("'" + argument + "'"));
+        FUZZ_CHECK(parsed.error.starts_with("'" + Quoted(argument) + "'"));
         return 0;
     }
     FUZZ_CHECK(parsed.number == number);
