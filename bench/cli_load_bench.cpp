@@ -2,7 +2,10 @@
 // talveno-cli load on line-timed ports: each port's drain waits for the line
 // time of its bytes as a real UART's does, and each simulated device takes and
 // sends bytes at 57600 baud. Prints figures; it is not a test.
-//   bench_cli_load [messages]   one device, then four at once
+//   bench_cli_load [messages]           one device, then four at once
+//   bench_cli_load program [messages]   program of an image against load and
+//                                       config write of the same files
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +63,23 @@ std::string WriteMessage(const std::filesystem::path& dir) {
     return path.string();
 }
 
+// Seconds for one talveno-cli command on a line-timed port.
+double Run(const std::vector<std::string>& args) {
+    talveno::cli::RunSettings settings;
+    settings.lineTimedBaud = 57600;
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto start = Clock::now();
+    const int code = talveno::cli::RunCli(args, out, err, settings);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (code != 0) {
+        std::fprintf(stderr, "%s failed (%d):\n%s%s", args.front().c_str(), code, out.str().c_str(),
+                     err.str().c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
 // Seconds for loading `messages` messages into `devices` devices at once.
 double Load(int devices, int messages, const std::string& file) {
     talveno::devsim::SimulatorOptions options;
@@ -78,18 +98,70 @@ double Load(int devices, int messages, const std::string& file) {
     for (int m = 0; m < messages; ++m) {
         args.push_back(std::to_string(m) + "=" + file);
     }
-    talveno::cli::RunSettings settings;
-    settings.lineTimedBaud = 57600;
-    std::ostringstream out;
-    std::ostringstream err;
-    const auto start = Clock::now();
-    const int code = talveno::cli::RunCli(args, out, err, settings);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (code != 0) {
-        std::fprintf(stderr, "load failed (%d):\n%s%s", code, out.str().c_str(), err.str().c_str());
+    return Run(args);
+}
+
+std::unique_ptr<talveno::devsim::Simulator> PacedDevice() {
+    talveno::devsim::SimulatorOptions options;
+    options.pace = true;
+    auto sim = std::make_unique<talveno::devsim::Simulator>(options);
+    if (!sim->ok()) {
+        std::fprintf(stderr, "simulator: %s\n", sim->error().c_str());
         std::exit(1);
     }
-    return seconds;
+    return sim;
+}
+
+// `program` of an image of `messages` messages and a configuration, against
+// `load` of the same files followed by `config write`, each on a fresh
+// device; the two alternate so that a slow moment of the machine does not
+// fall on one of them only.
+int ProgramAgainstLoad(int messages, const std::string& file, const std::filesystem::path& dir) {
+    const std::string config = (dir / "bench-config.json").string();
+    const std::string image = (dir / "bench-image.tvimg").string();
+    {
+        const auto sim = PacedDevice();
+        Run({"config", "read", "--port", sim->portPath(), "-o", config});
+    }
+    std::vector<std::string> files;
+    for (int m = 0; m < messages; ++m) {
+        files.push_back(std::to_string(m) + "=" + file);
+    }
+    std::vector<std::string> create = {"image", "create", image, "--config", config};
+    create.insert(create.end(), files.begin(), files.end());
+    Run(create);
+    constexpr int kRounds = 2;
+    double separate = 0;
+    double whole = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto byFiles = PacedDevice();
+        const auto byImage = PacedDevice();
+        std::vector<std::string> load = {"load", "--port", byFiles->portPath()};
+        load.insert(load.end(), files.begin(), files.end());
+        const auto programRun = [&] {
+            whole += Run({"program", "--port", byImage->portPath(), image});
+        };
+        if (round % 2 == 1) {
+            programRun();
+        }
+        separate += Run(load);
+        separate += Run({"config", "write", "--port", byFiles->portPath(), config});
+        if (round % 2 == 0) {
+            programRun();
+        }
+    }
+    std::printf(
+        "talveno-cli program, line-timed 57600 baud, an image of %d messages and the "
+        "configuration\n",
+        messages);
+    std::printf(
+        "  load + config write: %.2f s; program: %.2f s; %.4f of it (goal within 2 %%: "
+        "%s)\n",
+        separate / kRounds, whole / kRounds, whole / separate,
+        whole / separate <= 1.02 ? "met" : "NOT met");
+    std::filesystem::remove(config);
+    std::filesystem::remove(image);
+    return 0;
 }
 
 // The same load written as plainly as a stop-and-wait loader can be: each
@@ -150,9 +222,20 @@ double PlainLoad(int messages, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const bool program = argc > 1 && std::string(argv[1]) == "program";
+    if (program) {
+        --argc;
+        ++argv;
+    }
+    const int messages =
+        argc > 1 ? std::clamp(std::atoi(argv[1]), 1, talveno::protocol::kSectorCount) : 2;
     const auto dir = std::filesystem::temp_directory_path();
     const std::string file = WriteMessage(dir);
+    if (program) {
+        const int code = ProgramAgainstLoad(messages, file, dir);
+        std::filesystem::remove(file);
+        return code;
+    }
 
     const double one = Load(1, messages, file);
     const double perMessage = one / messages;

@@ -14,5 +14,7 @@ build=${1:-build}
 "$build/bench/bench_console" load pace timed slow
 if [[ -x "$build/bench/bench_cli_load" ]]; then
     "$build/bench/bench_cli_load" 2
+    # A full image: fifteen messages and the configuration (about 14 minutes).
+    "$build/bench/bench_cli_load" program 15
 fi
 "$(dirname "$0")/convert_memory.sh" "$build" 30

@@ -19,12 +19,15 @@
 #include "config_json.h"
 #include "device_ops.h"
 #include "exit_codes.h"
+#include "image_commands.h"
+#include "image_file.h"
 #include "json_text.h"
 #include "message_files.h"
 #include "message_load.h"
 #include "output.h"
 #include "port_failure_text.h"
 #include "port_list.h"
+#include "production_record.h"
 #include "quoted.h"
 #include "regular_file_check.h"
 #include "utf8_path.h"
@@ -61,8 +64,6 @@ Examples:
   talveno-cli config write -p /dev/ttyUSB0 site.json
   talveno-cli convert speech.ogg message.wav --normalize
   TALVENO_PORT=/dev/ttyUSB0 talveno-cli status --watch)";
-constexpr const char* kModeUnknownText =
-    "FLASH MODE UNKNOWN: the device may still be in flash mode; switch it off and on";
 
 struct Context {
     Output& output;
@@ -260,6 +261,21 @@ int Status(Context& ctx, const std::vector<std::string>& ports, bool watch) {
     return ForEachPort(ctx, ports, work, FailedRecord(ctx));
 }
 
+// "2 of 3 messages loaded", after a load; flash mode unknown said on both
+// streams.
+void SayLoaded(PortOutput& out, const LoadOutcome& outcome, std::size_t messages) {
+    int loaded = 0;
+    for (const MessageResult& r : outcome.messages) {
+        loaded += r.loaded ? 1 : 0;
+    }
+    out.line(std::to_string(loaded) + " of " + std::to_string(messages) + " messages loaded" +
+             (outcome.interrupted ? ", interrupted" : "") +
+             (outcome.modeUnknown ? std::string(", ") + kModeUnknownText : ""));
+    if (outcome.modeUnknown) {
+        out.errorLine(kModeUnknownText);
+    }
+}
+
 int Load(Context& ctx, const std::vector<std::string>& ports,
          const std::vector<std::string>& messages, const PrepareOptions& prepare, bool dryRun) {
     if (prepare.convert && !audio::AudioConversionAvailable()) {
@@ -278,29 +294,10 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
                              const std::string& portFailure) {
         for (const PreparedMessage& m : batch.messages) {
             Json fields = {{"message", m.number}, {"file", m.file}, {"bytes", m.dataBytes}};
-            const MessageResult* r = nullptr;
-            if (outcome != nullptr) {
-                for (const MessageResult& each : outcome->messages) {
-                    r = each.number == m.number ? &each : r;
-                }
-            }
-            if (r != nullptr) {
-                fields["seconds"] = r->seconds;
-                fields["result"] = r->loaded ? "loaded" : "failed";
-                fields["error"] = r->failure;
-            } else {
-                fields["seconds"] = 0;
-                fields["result"] = "not loaded";
-                fields["error"] = outcome == nullptr          ? portFailure
-                                  : !outcome->failure.empty() ? outcome->failure
-                                  : outcome->interrupted      ? std::string("interrupted")
-                                                              : std::string();
-            }
-            if (outcome != nullptr && outcome->modeUnknown) {
-                // Whatever the pages gave, the device is not known to be usable.
-                fields["result"] = "mode unknown";
-                fields["error"] = kModeUnknownText;
-            }
+            const MessageVerdict verdict = VerdictOf(outcome, m.number, portFailure);
+            fields["seconds"] = verdict.seconds;
+            fields["result"] = verdict.result;
+            fields["error"] = verdict.error;
             Record(out, std::move(fields));
         }
     };
@@ -310,16 +307,7 @@ int Load(Context& ctx, const std::vector<std::string>& ports,
     }
     const auto work = [&](DeviceExchange& session, PortOutput& out) {
         const LoadOutcome outcome = LoadMessages(session, batch.messages, out, InterruptFlag());
-        int loaded = 0;
-        for (const MessageResult& r : outcome.messages) {
-            loaded += r.loaded ? 1 : 0;
-        }
-        out.line(std::to_string(loaded) + " of " + std::to_string(batch.messages.size()) +
-                 " messages loaded" + (outcome.interrupted ? ", interrupted" : "") +
-                 (outcome.modeUnknown ? std::string(", ") + kModeUnknownText : ""));
-        if (outcome.modeUnknown) {
-            out.errorLine(kModeUnknownText);
-        }
+        SayLoaded(out, outcome, batch.messages.size());
         if (out.json()) {
             records(out, &outcome, {});
         }
@@ -381,6 +369,52 @@ int ConfigRead(Context& ctx, const std::string& port, const std::string& file) {
     return ForEachPort(ctx, {port}, work, failed);
 }
 
+// What writing a record and reading it back came to.
+struct ConfigWriteResult {
+    std::string error;         // empty when the device holds the record
+    bool written = false;      // the device acknowledged the write
+    bool interrupted = false;  // a stop signal came: nothing more was asked
+};
+
+// Writes the record as the console's configuration page would, reads it back
+// and compares (differences listed as lines first). `config write` and
+// `program` both end this way.
+ConfigWriteResult WriteAndVerifyConfig(DeviceExchange& session, PortOutput& out,
+                                       const console::ConfigRecord& opened) {
+    ConfigWriteResult outcome;
+    const RequestResult written = WriteDeviceConfig(session, opened);
+    outcome.written = written == RequestResult::Replied;
+    if (InterruptFlag().load()) {
+        outcome.interrupted = true;
+        return outcome;
+    }
+    if (!outcome.written) {
+        outcome.error = NoAnswerText(session, RequestKind::ConfigWrite, written);
+        return outcome;
+    }
+    const RecordReply back = ReadDeviceConfig(session);
+    if (InterruptFlag().load()) {
+        outcome.interrupted = true;
+        return outcome;
+    }
+    if (back.result != RequestResult::Replied) {
+        outcome.error = "read back: " + NoAnswerText(session, RequestKind::ConfigRead, back.result);
+        return outcome;
+    }
+    const std::string differences = RecordDifferences(RecordToWrite(opened), back.record);
+    if (!differences.empty()) {
+        EmitLines(out, differences);
+        outcome.error = "verify FAILED: the device holds another record";
+        return outcome;
+    }
+    out.line("configuration written and verified");
+    return outcome;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
                 bool dryRun) {
     const RecordRead read = ReadRecordFile(fileio::PathFromUtf8(file));
@@ -402,45 +436,84 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
     };
     const auto work = [&](DeviceExchange& session, PortOutput& out) {
         const auto start = std::chrono::steady_clock::now();
-        const auto fail = [&](const std::string& why) {
-            out.errorLine(why);
-            result(out,
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                   why);
-            return kExitDevice;
-        };
-        const RequestResult written = WriteDeviceConfig(session, read.record);
-        if (InterruptFlag().load()) {
-            out.errorLine(written == RequestResult::Replied
-                              ? "interrupted: the record was written, not read back"
-                              : "interrupted");
+        const ConfigWriteResult written = WriteAndVerifyConfig(session, out, read.record);
+        if (written.interrupted) {
+            out.errorLine(written.written ? "interrupted: the record was written, not read back"
+                                          : "interrupted");
             return InterruptedExitCode();
         }
-        if (written != RequestResult::Replied) {
-            return fail(NoAnswerText(session, RequestKind::ConfigWrite, written));
+        if (!written.error.empty()) {
+            out.errorLine(written.error);
         }
-        const RecordReply back = ReadDeviceConfig(session);
-        if (InterruptFlag().load()) {
-            out.errorLine("interrupted: the record was written, not read back");
-            return InterruptedExitCode();
-        }
-        if (back.result != RequestResult::Replied) {
-            return fail("read back: " +
-                        NoAnswerText(session, RequestKind::ConfigRead, back.result));
-        }
-        const std::string differences = RecordDifferences(wanted, back.record);
-        if (!differences.empty()) {
-            EmitLines(out, differences);
-            return fail("verify FAILED: the device holds another record");
-        }
-        out.line("configuration written and verified");
-        result(out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-               {});
-        return kExitOk;
+        result(out, SecondsSince(start), written.error);
+        return written.error.empty() ? kExitOk : kExitDevice;
     };
     std::function<void(PortOutput&, const std::string&)> failed;
     if (ctx.json) {
         failed = [&](PortOutput& out, const std::string& why) { result(out, 0, why); };
+    }
+    return ForEachPort(ctx, ports, work, failed);
+}
+
+// A whole device from an image: its messages as load sends them, then its
+// configuration as config write sends it, one production record per port.
+int Program(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
+            bool dryRun) {
+    const image::ImageDecoding read = image::ReadImageFile(file);
+    if (!read.ok) {
+        return Refuse(ctx, read.error, kExitUsage);
+    }
+    if (dryRun) {
+        return DryRun(ctx, ports);
+    }
+    const std::vector<PreparedMessage> messages = ImageMessages(read.image);
+    const std::string digest = image::DigestHex(read.fileDigest);
+    const auto record = [&](PortOutput& out, const ProductionRun& run) {
+        if (out.json()) {
+            out.record(ProductionRecordJson(out.port(), file, digest, read.image, run));
+        }
+    };
+    const auto work = [&](DeviceExchange& session, PortOutput& out) {
+        ProductionRun run;
+        run.start = std::chrono::system_clock::now();
+        run.load = LoadMessages(session, messages, out, InterruptFlag());
+        SayLoaded(out, run.load, messages.size());
+        int code = run.load.exitCode;
+        if (code == kExitOk && InterruptFlag().load()) {
+            run.load.interrupted = true;
+            code = InterruptedExitCode();
+        }
+        if (code == kExitOk) {
+            const ConfigWriteResult written =
+                WriteAndVerifyConfig(session, out, read.image.config);
+            run.configError = written.error;
+            run.configVerified = !written.interrupted && written.error.empty();
+            if (written.interrupted) {
+                run.load.interrupted = true;
+                run.configError = written.written
+                                      ? "interrupted: the record was written, not read back"
+                                      : "interrupted";
+                out.errorLine(run.configError);
+                code = InterruptedExitCode();
+            } else if (!run.configVerified) {
+                out.errorLine(run.configError);
+                code = kExitDevice;
+            }
+        }
+        run.end = std::chrono::system_clock::now();
+        out.line(std::string(code == kExitOk ? "programmed: " : "NOT programmed: ") + file +
+                 " (SHA-256 " + digest + ")");
+        record(out, run);
+        return code;
+    };
+    std::function<void(PortOutput&, const std::string&)> failed;
+    if (ctx.json) {
+        failed = [&](PortOutput& out, const std::string& why) {
+            ProductionRun run;
+            run.start = run.end = std::chrono::system_clock::now();
+            run.portFailure = why;
+            record(out, run);
+        };
     }
     return ForEachPort(ctx, ports, work, failed);
 }
@@ -678,6 +751,47 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     convertCmd->add_flag("--trim", convertOptions.trim, "cut a longer sound to 4.09 s");
     convertCmd->add_flag("--json", json, "the result as one JSON object");
 
+    auto* imageCmd = app.add_subcommand("image", "device images: a configuration and its messages");
+    imageCmd->require_subcommand(1);
+    auto* imageCreateCmd = imageCmd->add_subcommand(
+        "create", "make an image of a configuration file and message files");
+    ImageCreateRequest create;
+    imageCreateCmd->add_option("out", create.output, "the .tvimg file to write")->required();
+    imageCreateCmd->add_option("--config", create.config, ".klc or .json file")->required();
+    imageCreateCmd->add_option("messages", create.messages, "N=FILE, N = 0..14")->required();
+    imageCreateCmd->add_flag("--convert", create.convert,
+                             "convert files the device would not take");
+    imageCreateCmd->add_flag("--trim", create.trim,
+                             "with --convert: cut a longer sound to 4.09 s");
+    imageCreateCmd->add_flag("--json", json, "the result as one JSON object");
+    imageCreateCmd->add_option("--name", create.names, "N=TEXT: a message's name")
+        ->allow_extra_args(false);
+    imageCreateCmd->add_option("--note", create.notes, "N=TEXT: a note on a message")
+        ->allow_extra_args(false);
+    auto* imageShowCmd = imageCmd->add_subcommand("show", "what an image holds");
+    std::string imageFile;
+    imageShowCmd->add_option("image", imageFile, ".tvimg file")->required();
+    imageShowCmd->add_flag("--json", json, "as one JSON object");
+    auto* imageCheckCmd = imageCmd->add_subcommand("check", "exit 0 only when an image is whole");
+    imageCheckCmd->add_option("image", imageFile, ".tvimg file")->required();
+    imageCheckCmd->add_flag("--json", json, "the result as one JSON object");
+    auto* imageExtractCmd = imageCmd->add_subcommand(
+        "extract", "the messages (NN.wav) and the configuration (config.json) into a folder");
+    std::string extractFolder;
+    imageExtractCmd->add_option("image", imageFile, ".tvimg file")->required();
+    imageExtractCmd->add_option("folder", extractFolder, "made when missing")->required();
+    imageExtractCmd->add_flag("--json", json, "the result as one JSON object");
+
+    auto* programCmd = app.add_subcommand(
+        "program", "write a whole image into devices: messages, then the configuration");
+    std::vector<std::string> programPorts;
+    programCmd->add_option("-p,--port", programPorts, kPortHelp)->allow_extra_args(false);
+    programCmd->add_flag("--json", json, "one production record per port, as JSON");
+    programCmd->add_flag("--dry-run", dryRun,
+                         "check the image, open the ports and ask each device's status; write "
+                         "nothing");
+    programCmd->add_option("image", imageFile, ".tvimg file")->required();
+
     const std::string unknown = UnknownCommand(app, arguments);
     if (!unknown.empty()) {
         err << "unknown command '" << Quoted(unknown)
@@ -734,6 +848,22 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
         if (convertCmd->parsed()) {
             return Convert(ctx, audioIn, audioOut, convertOptions);
+        }
+        if (imageCreateCmd->parsed()) {
+            return ImageCreate(output, json, create);
+        }
+        if (imageShowCmd->parsed()) {
+            return ImageShow(output, json, imageFile);
+        }
+        if (imageCheckCmd->parsed()) {
+            return ImageCheck(output, json, imageFile);
+        }
+        if (imageExtractCmd->parsed()) {
+            return ImageExtract(output, json, imageFile, extractFolder);
+        }
+        if (programCmd->parsed()) {
+            const auto chosen = ports(programPorts);
+            return chosen.empty() ? kExitUsage : Program(ctx, chosen, imageFile, dryRun);
         }
         return kExitUsage;
     };

@@ -36,6 +36,10 @@ struct MessageResult {
     std::string failure;  // the request and the console's text when not loaded
 };
 
+// Said when a load leaves the device's flash mode unknown.
+inline constexpr const char* kModeUnknownText =
+    "FLASH MODE UNKNOWN: the device may still be in flash mode; switch it off and on";
+
 struct LoadOutcome {
     bool flashModeIn = false;
     bool flashModeOut = false;  // flash mode out was acknowledged
