@@ -14,6 +14,7 @@
 #include "about_form.h"
 #include "clock_text.h"
 #include "config_page.h"
+#include "device_image_menu.h"
 #include "device_port.h"
 #include "guide_window.h"
 #include "klcom.h"
@@ -63,6 +64,8 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
     buildMenu(options);
     buildStatusBar();
     buildPages(options);
+    deviceImage_ = new DeviceImageMenu(*imageMenu_, *session_, dialogs_, *PageControl_, *pLoad_,
+                                       *pConfig_, *loadForm_);
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -121,6 +124,9 @@ void TMainForm::buildMenu(const ConsoleOptions& options) {
     connect(ports_->fixedPort(2).action, &QAction::triggered, this, &TMainForm::mnPort3Click);
 
     serviceWindows_ = std::make_unique<ServiceWindows>(*menu, *this, *session_, dialogs_);
+    // Filled once the pages it works on exist.
+    imageMenu_ = menu->addMenu(QStringLiteral("Обр&аз устройства"));
+    imageMenu_->setObjectName(QStringLiteral("mnImage"));
     QAction* about = menu->addAction(QStringLiteral("&О программе..."));
     about->setObjectName(QStringLiteral("mnAbout"));
     connect(about, &QAction::triggered, this, &TMainForm::mnAboutClick);

@@ -23,6 +23,7 @@
 #include "program_facts.h"
 
 class QLabel;
+class QMenu;
 
 namespace talveno::link {
 class TKLCOM;
@@ -31,6 +32,7 @@ class TKLCOM;
 namespace talveno::console {
 
 class ConfigPage;
+class DeviceImageMenu;
 class LoadPage;
 class MessagePlayer;
 class PageControl;
@@ -135,6 +137,8 @@ private:
     QString panelTexts_[4];
     QTimer Tm_;
     PortMenu* ports_ = nullptr;
+    QMenu* imageMenu_ = nullptr;  // "Образ устройства"
+    DeviceImageMenu* deviceImage_ = nullptr;
 
     // "График..." and "Журнал обмена...": ended first in the destructor,
     // while the session they record from exists.
