@@ -476,8 +476,12 @@ int Program(Context& ctx, const std::vector<std::string>& ports, const std::stri
     const auto work = [&](DeviceExchange& session, PortOutput& out) {
         ProductionRun run;
         run.start = std::chrono::system_clock::now();
-        run.load = LoadMessages(session, messages, out, InterruptFlag());
-        SayLoaded(out, run.load, messages.size());
+        // An image of the configuration alone (the console saves one when
+        // no row has a file) leaves flash mode alone.
+        if (!messages.empty()) {
+            run.load = LoadMessages(session, messages, out, InterruptFlag());
+            SayLoaded(out, run.load, messages.size());
+        }
         int code = run.load.exitCode;
         if (code == kExitOk && InterruptFlag().load()) {
             run.load.interrupted = true;

@@ -16,6 +16,7 @@
 #include "device_image.h"
 #include "device_ops.h"
 #include "golden_records.h"
+#include "image_file.h"
 #include "link_frame.h"
 #include "sha256.h"
 #include "simulator.h"
@@ -326,6 +327,25 @@ TEST(Program, CtrlCEndsTheLoadStillLeavesFlashModeAndWritesNoConfiguration) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["result"], "interrupted");
     EXPECT_EQ(records[0]["configurationVerified"], false);
+}
+
+// An image of the configuration alone, as the console saves one when no row
+// has a file: the device's flash mode is left alone.
+TEST(Program, AnImageWithoutMessagesWritesTheConfigurationOnly) {
+    Scratch scratch;
+    const Site site(scratch);
+    image::DeviceImage made;
+    made.config = testing_support::OddFileRecord();
+    ASSERT_EQ(image::WriteImageFile(site.image, made), "");
+    devsim::Simulator sim;
+    ASSERT_TRUE(sim.ok());
+    const testing::RunResult run = RunIt({"program", "--port", sim.portPath(), site.image});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const auto log = sim.requests();
+    ASSERT_EQ(log.size(), 2u) << run.out << run.err;
+    EXPECT_EQ(log[0].command, link::CMD_CONFIG_WRITE);
+    EXPECT_EQ(log[1].command, link::CMD_CONFIG_READ);
+    EXPECT_EQ(sim.config(), testing_support::OddRecordOnTheWire());
 }
 
 TEST(Program, DryRunChecksTheImageAndAsksTheStatusOnly) {
