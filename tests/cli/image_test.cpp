@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audio_convert.h"
 #include "cli_run.h"
 #include "config_file.h"
 #include "config_files.h"
@@ -327,6 +328,30 @@ TEST(Program, CtrlCEndsTheLoadStillLeavesFlashModeAndWritesNoConfiguration) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["result"], "interrupted");
     EXPECT_EQ(records[0]["configurationVerified"], false);
+}
+
+// A file the device would not take goes into the image converted as load
+// --convert converts it, and program writes what load --convert writes.
+TEST(Program, AConvertedMessageIsWhatLoadConvertSends) {
+    if (!audio::AudioConversionAvailable()) {
+        GTEST_SKIP() << "audio conversion is not part of this build";
+    }
+    Scratch scratch;
+    const Site site(scratch);
+    const std::string stereo = scratch.path("stereo.wav");
+    WriteFile(stereo, WavBytes(Ramp(16000, 6), {.channels = 2, .sampleRate = 16000}));
+    ASSERT_EQ(RunIt({"image", "create", site.image, "--config", site.klc, "4=" + stereo}).code,
+              kExitUsage);
+    const testing::RunResult made =
+        RunIt({"image", "create", site.image, "--config", site.klc, "--convert", "4=" + stereo});
+    ASSERT_EQ(made.code, 0) << made.err;
+    devsim::Simulator byFile;
+    devsim::Simulator byImage;
+    ASSERT_TRUE(byFile.ok() && byImage.ok());
+    ASSERT_EQ(RunIt({"load", "--port", byFile.portPath(), "--convert", "4=" + stereo}).code, 0);
+    ASSERT_EQ(RunIt({"program", "--port", byImage.portPath(), site.image}).code, 0);
+    EXPECT_EQ(byImage.sector(4), byFile.sector(4));
+    EXPECT_NE(byImage.sector(4), std::vector<std::uint8_t>(65536, 0));
 }
 
 // An image of the configuration alone, as the console saves one when no row
