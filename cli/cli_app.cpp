@@ -488,8 +488,7 @@ int Program(Context& ctx, const std::vector<std::string>& ports, const std::stri
             code = InterruptedExitCode();
         }
         if (code == kExitOk) {
-            const ConfigWriteResult written =
-                WriteAndVerifyConfig(session, out, read.image.config);
+            const ConfigWriteResult written = WriteAndVerifyConfig(session, out, read.image.config);
             run.configError = written.error;
             run.configVerified = !written.interrupted && written.error.empty();
             if (written.interrupted) {
@@ -765,8 +764,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     imageCreateCmd->add_option("messages", create.messages, "N=FILE, N = 0..14")->required();
     imageCreateCmd->add_flag("--convert", create.convert,
                              "convert files the device would not take");
-    imageCreateCmd->add_flag("--trim", create.trim,
-                             "with --convert: cut a longer sound to 4.09 s");
+    imageCreateCmd->add_flag("--trim", create.trim, "with --convert: cut a longer sound to 4.09 s");
     imageCreateCmd->add_flag("--json", json, "the result as one JSON object");
     imageCreateCmd->add_option("--name", create.names, "N=TEXT: a message's name")
         ->allow_extra_args(false);

@@ -81,10 +81,10 @@ std::string ProductionRecordJson(const std::string& port, const std::string& fil
         {"end", UtcText(run.end)},
         {"messages", std::move(messages)},
         {"configurationVerified", run.configVerified},
-        {"result", programmed              ? "programmed"
-                   : run.load.modeUnknown  ? "mode unknown"
-                   : run.load.interrupted  ? "interrupted"
-                                           : "failed"},
+        {"result", programmed             ? "programmed"
+                   : run.load.modeUnknown ? "mode unknown"
+                   : run.load.interrupted ? "interrupted"
+                                          : "failed"},
         {"error", error},
     };
     return record.dump(-1, ' ', false, Json::error_handler_t::replace);

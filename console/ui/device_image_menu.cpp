@@ -11,6 +11,7 @@
 
 #include "atomic_file.h"
 #include "config_page.h"
+#include "config_record.h"
 #include "device_session.h"
 #include "image_file.h"
 #include "int_text.h"
@@ -211,24 +212,37 @@ QString DeviceImageMenu::writeConfiguration() {
     progress_.lbBytes->clear();
     progress_.pBar->setValue(0);
     progress_.show();
-    const auto ask = [&](RequestKind kind, const QString& phase) {
+    ExchangeState& state = session_.state();
+    const ConfigRecord sent = OutgoingRecord(state.configEdited);
+    // The configuration page's own requests: the record as it goes out, then
+    // the device's record read back.
+    const auto ask = [&](const DeviceRequest& request, const QString& phase) {
         progress_.lbPage->setText(phase);
-        const RequestResult result = session_.request({kind, 0, {}});
-        return result == RequestResult::Replied
-                   ? QString()
-                   : QString::fromUtf8(protocol::SpecOf(kind).noAnswer);
+        return session_.request(request);
     };
-    QString failure = ask(RequestKind::ConfigWrite, QStringLiteral("запись"));
-    if (failure.isEmpty()) {
-        failure = ask(RequestKind::ConfigRead, QStringLiteral("чтение"));
+    const auto noAnswer = [](RequestKind kind) {
+        return QString::fromUtf8(protocol::SpecOf(kind).noAnswer);
+    };
+    const Reply written = ask(DeviceRequest::ConfigWrite(sent), QStringLiteral("запись"));
+    Reply back;
+    if (written.result == RequestResult::Replied) {
+        back = ask(DeviceRequest::Plain(RequestKind::ConfigRead), QStringLiteral("чтение"));
     }
     progress_.pBar->setValue(progress_.pBar->maximum());
     progress_.hide();
-    if (!failure.isEmpty()) {
-        return failure;
+    if (written.result != RequestResult::Replied) {
+        return noAnswer(RequestKind::ConfigWrite);
     }
-    const ExchangeState& state = session_.state();
-    if (state.configIncoming != state.configOutgoing) {
+    if (back.result != RequestResult::Replied) {
+        return noAnswer(RequestKind::ConfigRead);
+    }
+    // The exchange hands over only a reply that carries a whole record.
+    const auto record = protocol::TakeConfigRecord(back.payload);
+    if (!record) {
+        return noAnswer(RequestKind::ConfigRead);
+    }
+    state.configIncoming = *record;
+    if (*record != sent) {
         return QStringLiteral("Устройство хранит другую конфигурацию");
     }
     return {};

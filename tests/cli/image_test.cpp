@@ -19,6 +19,7 @@
 #include "golden_records.h"
 #include "image_file.h"
 #include "link_frame.h"
+#include "request_table.h"
 #include "sha256.h"
 #include "simulator.h"
 #include "wav_files.h"
@@ -292,6 +293,62 @@ TEST(Program, GivesOneProductionRecordPerDevice) {
     EXPECT_NE(bad["error"].get<std::string>(), "");
 }
 
+// A device that never answers flash mode in may be left in flash mode: the
+// record says so as load does, exit 4, and no configuration goes out.
+TEST(Program, FlashModeUnknownIsRecordedAndNoConfigurationIsWritten) {
+    Scratch scratch;
+    const Site site(scratch);
+    ASSERT_EQ(RunIt({"image", "create", site.image, "--config", site.klc, "0=" + site.fire}).code,
+              0);
+    devsim::SimulatorOptions options;
+    options.faults = devsim::DropReplies(protocol::CMD_FLASH_MODE, 0);
+    devsim::Simulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    const testing::RunResult run = RunIt({"program", "--json", "-p", sim.portPath(), site.image});
+    EXPECT_EQ(run.code, kExitModeUnknown) << run.err;
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 1u) << run.out;
+    EXPECT_EQ(records[0]["result"], "mode unknown");
+    EXPECT_EQ(records[0]["configurationVerified"], false);
+    EXPECT_EQ(records[0]["messages"][0]["result"], "mode unknown");
+    EXPECT_NE(records[0]["error"].get<std::string>().find("FLASH MODE UNKNOWN"), std::string::npos);
+    for (const auto& request : sim.requests()) {
+        EXPECT_NE(request.command, protocol::CMD_CONFIG_WRITE);
+    }
+}
+
+// Every image command's JSON result names its (empty) port, its result and
+// its error, as the other file commands do; a damaged image too.
+TEST(Image, JsonResultsHaveThePortResultAndErrorOfEveryCommand) {
+    Scratch scratch;
+    const Site site(scratch);
+    const std::string folder = scratch.path("out");
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {{"image", "create", site.image, "--config", site.klc, "0=" + site.fire, "--json"},
+         0,
+         "created"},
+        {{"image", "show", "--json", site.image}, 0, "shown"},
+        {{"image", "check", "--json", site.image}, 0, "whole"},
+        {{"image", "extract", "--json", site.image, folder}, 0, "extracted"},
+        {{"image", "extract", "--json", site.image, folder}, kExitUsage, "failed"},
+        {{"image", "check", "--json", site.klc}, kExitUsage, "failed"},
+    };
+    for (const Case& c : cases) {
+        const testing::RunResult run = RunIt(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.arguments[1] << run.err;
+        const auto records = JsonLines(run.out);
+        ASSERT_EQ(records.size(), 1u) << c.arguments[1] << run.out;
+        EXPECT_EQ(records[0]["port"], "");
+        EXPECT_EQ(records[0]["result"], c.result) << records[0];
+        EXPECT_EQ(records[0]["error"].get<std::string>().empty(), c.code == 0) << records[0];
+    }
+}
+
 TEST(Program, CtrlCEndsTheLoadStillLeavesFlashModeAndWritesNoConfiguration) {
     Scratch scratch;
     const Site site(scratch);
@@ -306,7 +363,7 @@ TEST(Program, CtrlCEndsTheLoadStillLeavesFlashModeAndWritesNoConfiguration) {
         for (;;) {
             const auto log = sim.requests();
             if (std::count_if(log.begin(), log.end(), [](const auto& r) {
-                    return r.command == link::CMD_PAGE_WRITE;
+                    return r.command == protocol::CMD_PAGE_WRITE;
                 }) >= 20) {
                 break;
             }
@@ -322,7 +379,7 @@ TEST(Program, CtrlCEndsTheLoadStillLeavesFlashModeAndWritesNoConfiguration) {
     EXPECT_EQ(sim.config(), configBefore);
     const auto log = sim.requests();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const auto& r) { return r.command == link::CMD_CONFIG_WRITE; }),
+                            [](const auto& r) { return r.command == protocol::CMD_CONFIG_WRITE; }),
               0);
     const auto records = JsonLines(run.out);
     ASSERT_EQ(records.size(), 1u);
@@ -368,8 +425,8 @@ TEST(Program, AnImageWithoutMessagesWritesTheConfigurationOnly) {
     EXPECT_EQ(run.code, 0) << run.err;
     const auto log = sim.requests();
     ASSERT_EQ(log.size(), 2u) << run.out << run.err;
-    EXPECT_EQ(log[0].command, link::CMD_CONFIG_WRITE);
-    EXPECT_EQ(log[1].command, link::CMD_CONFIG_READ);
+    EXPECT_EQ(log[0].command, protocol::CMD_CONFIG_WRITE);
+    EXPECT_EQ(log[1].command, protocol::CMD_CONFIG_READ);
     EXPECT_EQ(sim.config(), testing_support::OddRecordOnTheWire());
 }
 
@@ -385,7 +442,7 @@ TEST(Program, DryRunChecksTheImageAndAsksTheStatusOnly) {
     EXPECT_EQ(run.code, 0) << run.err;
     const auto log = sim.requests();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].command, link::CMD_STATUS);
+    EXPECT_EQ(log[0].command, protocol::CMD_STATUS);
 }
 
 }  // namespace

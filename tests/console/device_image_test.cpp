@@ -98,7 +98,7 @@ TEST(DeviceImageMenu, OpensAnImageOntoBothPagesAndSavesThemAsOne) {
     }
     EXPECT_TRUE(device.requests().empty() ||
                 std::all_of(device.requests().begin(), device.requests().end(),
-                            [](const auto& r) { return r.command == link::CMD_STATUS; }));
+                            [](const auto& r) { return r.command == protocol::CMD_STATUS; }));
 }
 
 TEST(DeviceImageMenu, WritesTheMessagesThenTheConfigurationAndReadsItBack) {
@@ -120,13 +120,14 @@ TEST(DeviceImageMenu, WritesTheMessagesThenTheConfigurationAndReadsItBack) {
     // Flash mode in, erase, pages, flash mode out; then write and read back.
     std::vector<std::uint8_t> order;
     for (const auto& r : device.requests()) {
-        if (r.command != link::CMD_STATUS && (order.empty() || order.back() != r.command)) {
+        if (r.command != protocol::CMD_STATUS && (order.empty() || order.back() != r.command)) {
             order.push_back(r.command);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::uint8_t>{link::CMD_FLASH_MODE, link::CMD_SECTOR_ERASE,
-                                                link::CMD_PAGE_WRITE, link::CMD_FLASH_MODE,
-                                                link::CMD_CONFIG_WRITE, link::CMD_CONFIG_READ}));
+    EXPECT_EQ(order,
+              (std::vector<std::uint8_t>{protocol::CMD_FLASH_MODE, protocol::CMD_SECTOR_ERASE,
+                                         protocol::CMD_PAGE_WRITE, protocol::CMD_FLASH_MODE,
+                                         protocol::CMD_CONFIG_WRITE, protocol::CMD_CONFIG_READ}));
     ASSERT_EQ(c.dialogs.boxes.size(), 1u);
     EXPECT_EQ(c.dialogs.boxes[0].title, QStringLiteral("Образ устройства"));
     EXPECT_TRUE(
@@ -144,14 +145,14 @@ TEST(DeviceImageMenu, NoConfigurationWhenAMessageDidNotLoad) {
     made.messages.push_back({2, "", "", "", WavBytes(Ramp(500, 3))});
     c.menu("mnImageOpen", c.writeImage("one.tvimg", made));
     const auto before = device.config();
-    device.setFaults(devsim::DropReplies(link::CMD_SECTOR_ERASE, 0));
+    device.setFaults(devsim::DropReplies(protocol::CMD_SECTOR_ERASE, 0));
     device.clearRequests();
     c.dialogs.boxes.clear();
 
     c.menu("mnImageWrite");
     EXPECT_EQ(device.config(), before);
     for (const auto& r : device.requests()) {
-        EXPECT_NE(r.command, link::CMD_CONFIG_WRITE);
+        EXPECT_NE(r.command, protocol::CMD_CONFIG_WRITE);
     }
     ASSERT_FALSE(c.dialogs.boxes.empty());
     EXPECT_TRUE(c.dialogs.boxes.back().text.contains(QStringLiteral("сообщения 02 не загружены")))
