@@ -459,7 +459,7 @@ int ConfigWrite(Context& ctx, const std::vector<std::string>& ports, const std::
 // configuration as config write sends it, one production record per port.
 int Program(Context& ctx, const std::vector<std::string>& ports, const std::string& file,
             bool dryRun) {
-    const image::ImageDecoding read = image::ReadImageFile(file);
+    const image::ImageDecoding read = image::ReadImageFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(ctx, read.error, kExitUsage);
     }

@@ -16,6 +16,7 @@
 #include "message_files.h"
 #include "quoted.h"
 #include "stop_signals.h"
+#include "utf8_path.h"
 #include "wav_message.h"
 
 namespace talveno::cli {
@@ -76,7 +77,7 @@ bool TextsByNumber(const std::vector<std::string>& arguments, const char* option
 // The file's own bytes when the device takes it as it stands (so that
 // extract gives the same file back), else a WAV file of what load would send.
 bool SoundOf(const PreparedMessage& m, std::vector<std::uint8_t>& sound, std::string& error) {
-    std::ifstream file(m.file, std::ios::binary);
+    std::ifstream file(fileio::PathFromUtf8(m.file), std::ios::binary);
     std::vector<std::uint8_t> bytes(image::kMaxSoundBytes + 1);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
@@ -121,11 +122,12 @@ int ImageCreate(Output& output, bool json, const ImageCreateRequest& request) {
         return Refuse(output, json, "--convert: audio conversion is not part of this build",
                       kExitUsage);
     }
-    if (const std::string why = fileio::CheckWritableTarget(request.output); !why.empty()) {
+    if (const std::string why = fileio::CheckWritableTarget(fileio::PathFromUtf8(request.output));
+        !why.empty()) {
         return Refuse(output, json, Quoted(request.output) + ": cannot be written (" + why + ")",
                       kExitUsage);
     }
-    const RecordRead config = ReadRecordFile(request.config);
+    const RecordRead config = ReadRecordFile(fileio::PathFromUtf8(request.config));
     if (!config.ok) {
         return Refuse(output, json, config.error, kExitUsage);
     }
@@ -159,7 +161,7 @@ int ImageCreate(Output& output, bool json, const ImageCreateRequest& request) {
         message.number = m->number;
         message.name = names[m->number];
         message.note = notes[m->number];
-        message.sourceFile = std::filesystem::path(m->file).filename().string();
+        message.sourceFile = fileio::Utf8FromPath(fileio::PathFromUtf8(m->file).filename());
         if (!SoundOf(*m, message.sound, error)) {
             return Refuse(output, json, error, kExitUsage);
         }
@@ -169,7 +171,8 @@ int ImageCreate(Output& output, bool json, const ImageCreateRequest& request) {
         return InterruptedExitCode();
     }
     image::Sha256Digest digest{};
-    const std::string why = image::WriteImageFile(request.output, made, &digest);
+    const std::string why =
+        image::WriteImageFile(fileio::PathFromUtf8(request.output), made, &digest);
     if (!why.empty()) {
         return Refuse(output, json, why, kExitOutput);
     }
@@ -186,7 +189,7 @@ int ImageCreate(Output& output, bool json, const ImageCreateRequest& request) {
 }
 
 int ImageShow(Output& output, bool json, const std::string& file) {
-    const image::ImageDecoding read = image::ReadImageFile(file);
+    const image::ImageDecoding read = image::ReadImageFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(output, json, read.error, kExitUsage);
     }
@@ -237,7 +240,7 @@ int ImageShow(Output& output, bool json, const std::string& file) {
 }
 
 int ImageCheck(Output& output, bool json, const std::string& file) {
-    const image::ImageDecoding read = image::ReadImageFile(file);
+    const image::ImageDecoding read = image::ReadImageFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(output, json, read.error, kExitUsage);
     }
@@ -254,17 +257,17 @@ int ImageCheck(Output& output, bool json, const std::string& file) {
 }
 
 int ImageExtract(Output& output, bool json, const std::string& file, const std::string& folder) {
-    const image::ImageDecoding read = image::ReadImageFile(file);
+    const image::ImageDecoding read = image::ReadImageFile(fileio::PathFromUtf8(file));
     if (!read.ok) {
         return Refuse(output, json, read.error, kExitUsage);
     }
     std::error_code made;
-    std::filesystem::create_directories(folder, made);
+    std::filesystem::create_directories(fileio::PathFromUtf8(folder), made);
     if (made) {
         return Refuse(output, json, Quoted(folder) + ": cannot be made (" + made.message() + ")",
                       kExitOutput);
     }
-    const std::filesystem::path base(folder);
+    const std::filesystem::path base = fileio::PathFromUtf8(folder);
     const std::filesystem::path configPath = base / "config.json";
     std::vector<std::filesystem::path> targets = {configPath};
     for (const image::ImageMessage& m : read.image.messages) {
@@ -274,9 +277,10 @@ int ImageExtract(Output& output, bool json, const std::string& file, const std::
     for (const auto& target : targets) {
         std::error_code ignored;
         if (std::filesystem::exists(std::filesystem::symlink_status(target, ignored))) {
-            return Refuse(output, json,
-                          Quoted(target.string()) + ": already there; nothing extracted",
-                          kExitUsage);
+            return Refuse(
+                output, json,
+                Quoted(fileio::Utf8FromPath(target)) + ": already there; nothing extracted",
+                kExitUsage);
         }
     }
     if (InterruptFlag().load()) {
@@ -288,7 +292,7 @@ int ImageExtract(Output& output, bool json, const std::string& file, const std::
     }
     Json files = Json::array();
     if (!json) {
-        output.line("configuration " + configPath.string());
+        output.line("configuration " + fileio::Utf8FromPath(configPath));
     }
     for (std::size_t i = 0; i < read.image.messages.size(); ++i) {
         const image::ImageMessage& m = read.image.messages[i];
@@ -298,11 +302,13 @@ int ImageExtract(Output& output, bool json, const std::string& file, const std::
         const std::string why = fileio::WriteFileAtomically(targets[i + 1], m.sound);
         if (!why.empty()) {
             return Refuse(output, json,
-                          Quoted(targets[i + 1].string()) + ": could not be written (" + why + ")",
+                          Quoted(fileio::Utf8FromPath(targets[i + 1])) +
+                              ": could not be written (" + why + ")",
                           kExitOutput);
         }
         // As load takes it: N=FILE.
-        const std::string argument = std::to_string(m.number) + "=" + targets[i + 1].string();
+        const std::string argument =
+            std::to_string(m.number) + "=" + fileio::Utf8FromPath(targets[i + 1]);
         if (json) {
             files.push_back(argument);
         } else {
@@ -311,7 +317,9 @@ int ImageExtract(Output& output, bool json, const std::string& file, const std::
     }
     if (json) {
         Result(output, "extracted", "",
-               {{"image", file}, {"config", configPath.string()}, {"messages", std::move(files)}});
+               {{"image", file},
+                {"config", fileio::Utf8FromPath(configPath)},
+                {"messages", std::move(files)}});
     }
     return kExitOk;
 }

@@ -6,12 +6,13 @@
 
 #include "atomic_file.h"
 #include "regular_file_check.h"
+#include "utf8_path.h"
 
 namespace talveno::image {
 
 ImageDecoding ReadImageFile(const std::filesystem::path& path) {
     ImageDecoding refused;
-    const std::string name = path.string();
+    const std::string name = fileio::Utf8FromPath(path);
     const fileio::FileCheck check = fileio::CheckRegularFile(path);
     if (!check.ok) {
         refused.error = name + ": " + check.reason;
@@ -52,11 +53,11 @@ std::string WriteImageFile(const std::filesystem::path& path, const DeviceImage&
                            Sha256Digest* digest) {
     const ImageEncoding encoded = EncodeImage(image);
     if (!encoded.ok) {
-        return path.string() + ": " + encoded.error;
+        return fileio::Utf8FromPath(path) + ": " + encoded.error;
     }
     const std::string why = fileio::WriteFileAtomically(path, encoded.bytes);
     if (!why.empty()) {
-        return path.string() + ": could not be written (" + why + ")";
+        return fileio::Utf8FromPath(path) + ": could not be written (" + why + ")";
     }
     if (digest != nullptr) {
         *digest = Sha256Of(encoded.bytes);
