@@ -119,8 +119,8 @@ public:
         fail(kind, ModeUnknownText(kind, replied));
     }
     void fail(RequestKind kind, const std::string& text) {
-        const protocol::RequestSpec& spec = protocol::SpecOf(kind);
-        std::string line = std::string(spec.name);
+        const protocol::RequestSpec& entry = protocol::SpecOf(kind);
+        std::string line = std::string(entry.name);
         if (kind == RequestKind::FlashModeIn) {
             line += " in";
         } else if (kind == RequestKind::FlashModeOut) {

@@ -217,9 +217,9 @@ static_assert(detail::InKindOrder(), "kRequestTable lists the kinds in RequestKi
 // The first row with `command` (flash mode in and out share theirs), or
 // null for a code no request has.
 [[nodiscard]] constexpr const RequestSpec* SpecOfCommand(std::uint8_t command) {
-    for (const RequestSpec& spec : kRequestTable) {
-        if (spec.command == command) {
-            return &spec;
+    for (const RequestSpec& entry : kRequestTable) {
+        if (entry.command == command) {
+            return &entry;
         }
     }
     return nullptr;
@@ -227,23 +227,23 @@ static_assert(detail::InKindOrder(), "kRequestTable lists the kinds in RequestKi
 
 // The request's name; empty for a code no request has.
 [[nodiscard]] constexpr std::string_view CommandName(std::uint8_t command) {
-    const RequestSpec* spec = SpecOfCommand(command);
-    return spec != nullptr ? spec->name : std::string_view();
+    const RequestSpec* entry = SpecOfCommand(command);
+    return entry != nullptr ? entry->name : std::string_view();
 }
 
 // The request's name as the console's exchange log shows it; empty for a
 // code no request has.
 [[nodiscard]] constexpr std::string_view OperatorName(std::uint8_t command) {
-    const RequestSpec* spec = SpecOfCommand(command);
-    return spec != nullptr ? spec->operatorName : std::string_view();
+    const RequestSpec* entry = SpecOfCommand(command);
+    return entry != nullptr ? entry->operatorName : std::string_view();
 }
 
 // How long the exchange log waits for a reply to `command` before it counts
 // the request unanswered; a second for a code no request has.
 inline constexpr Millis kUnknownReplyBound{1000};
 [[nodiscard]] constexpr Millis ReplyBound(std::uint8_t command) {
-    const RequestSpec* spec = SpecOfCommand(command);
-    return spec != nullptr ? spec->unansweredAfter() : kUnknownReplyBound;
+    const RequestSpec* entry = SpecOfCommand(command);
+    return entry != nullptr ? entry->unansweredAfter() : kUnknownReplyBound;
 }
 
 // The command bytes by name, for the code that speaks in bytes: the

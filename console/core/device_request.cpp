@@ -5,7 +5,7 @@ namespace talveno::console {
 
 Reply RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext& context,
                  int* sends) {
-    const protocol::RequestSpec& spec = protocol::SpecOf(request.kind);
+    const protocol::RequestSpec& entry = protocol::SpecOf(request.kind);
     if (sends != nullptr) {
         *sends = 0;
     }
@@ -16,9 +16,9 @@ Reply RunRequest(ExchangeState& state, const DeviceRequest& request, WaitContext
     // late reply is not this request's.
     const std::uint64_t id = state.pending.add(request.kind, request.argument, request.payload);
     const std::uint32_t flashModeBefore = state.flashModeRequestsSent;
-    const bool answered = WaitForReply(state.pending, id, spec.wait, context);
+    const bool answered = WaitForReply(state.pending, id, entry.wait, context);
     if (sends != nullptr) {
-        *sends = spec.wait.repeatRequest
+        *sends = entry.wait.repeatRequest
                      ? static_cast<int>(state.flashModeRequestsSent - flashModeBefore)
                      : 1;
     }

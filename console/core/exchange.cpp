@@ -103,22 +103,22 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     if (watch_.replied()) {
         view_.ShowStatusStale(false);
     }
-    const protocol::RequestSpec* spec = protocol::SpecOfCommand(info->command);
+    const protocol::RequestSpec* entry = protocol::SpecOfCommand(info->command);
     // A reply with a zero command byte is counted as well, as it always was.
-    const bool counted = spec != nullptr ? spec->replyCounted : info->command == 0x00;
-    if (spec == nullptr) {
+    const bool counted = entry != nullptr ? entry->replyCounted : info->command == 0x00;
+    if (entry == nullptr) {
         ++state_.droppedReplies;
-    } else if (spec->kind == RequestKind::Status) {
+    } else if (entry->kind == RequestKind::Status) {
         // A short reply would show stale bytes: it is counted, not shown.
-        if (info->payload.size() >= spec->replySize) {
+        if (info->payload.size() >= entry->replySize) {
             std::copy_n(info->payload.begin(), kStatusBlockSize, state_.statusBlock.begin());
             view_.RefreshStatusPage();
         }
-    } else if (spec->kind == RequestKind::RemoteMode) {
+    } else if (entry->kind == RequestKind::RemoteMode) {
         auto& f = state_.flags;
         f.remoteActive = f.remoteActive != 0 ? 0 : 1;
         view_.showRemoteActive(f.remoteActive != 0);
-    } else if (!Answer(*spec, info->payload, info->checksumOk)) {
+    } else if (!Answer(*entry, info->payload, info->checksumOk)) {
         ++state_.droppedReplies;
     }
     if (counted) {
@@ -128,9 +128,9 @@ void Exchange::ReplyDispatcher(std::span<const std::uint8_t> frame) {
     view_.SetStatusText(kIoCountPanel, IoCountText(state_.ioCount));
 }
 
-bool Exchange::Answer(const protocol::RequestSpec& spec, std::span<const std::uint8_t> payload,
+bool Exchange::Answer(const protocol::RequestSpec& entry, std::span<const std::uint8_t> payload,
                       bool checksumOk) {
-    PendingRequest* request = state_.pending.dueFor(spec.command);
+    PendingRequest* request = state_.pending.dueFor(entry.command);
     // A reply shorter than its kind's (half a record) is not taken, nor one
     // damaged on the line (its checksum fails): the waiting handler goes on
     // waiting for a whole one, and reports that the device did not answer.

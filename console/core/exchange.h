@@ -69,7 +69,7 @@ private:
     void StageStatus(link::TxStaging& staging);
     // Hands a reply to the due request of its command; false when no request
     // expects it, it carries less than its kind's reply or its checksum fails.
-    bool Answer(const protocol::RequestSpec& spec, std::span<const std::uint8_t> payload,
+    bool Answer(const protocol::RequestSpec& entry, std::span<const std::uint8_t> payload,
                 bool checksumOk);
 
     ExchangeState& state_;
