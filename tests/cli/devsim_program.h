@@ -4,12 +4,13 @@
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,40 +25,61 @@ inline int Shell(const std::string& command) {
 
 // talveno-devsim started as a program of its own on `link`, its output in
 // `output`; ended by SIGINT, as an operator ends it, at stop() or at the
-// latest when the test ends.
+// latest when the test ends. It is the test's own child (the shell execs
+// it), so its end is seen at once by waitpid.
 class DevsimProgram {
 public:
-    DevsimProgram(Scratch& scratch, const std::string& link, const std::string& options,
-                  const std::string& output) {
-        const std::string pidFile = scratch.path("devsim.pid");
-        started_ = Shell("'" TALVENO_DEVSIM "' --link '" + link + "' " + options + " > '" + output +
-                         "' 2>&1 & echo $! > '" + pidFile + "'") == 0;
-        std::ifstream(pidFile) >> pid_;
-        for (int i = 0; i < 200 && !std::filesystem::exists(link); ++i) {
+    DevsimProgram(const std::string& link, const std::string& options, const std::string& output) {
+        const std::string command = "exec '" TALVENO_DEVSIM "' --link '" + link + "' " + options +
+                                    " > '" + output + "' 2>&1";
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        pid_t pid = 0;
+        // posix_spawn takes argv as char* const[]; the strings are not changed.
+        if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv),
+                          environ) != 0) {
+            return;
+        }
+        pid_ = pid;
+        for (int i = 0; i < 200 && !std::filesystem::exists(link) && running(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        started_ = started_ && pid_ > 0 && std::filesystem::exists(link);
+        started_ = std::filesystem::exists(link) && running();
     }
     ~DevsimProgram() { stop(); }
     DevsimProgram(const DevsimProgram&) = delete;
     DevsimProgram& operator=(const DevsimProgram&) = delete;
 
     [[nodiscard]] bool started() const { return started_; }
-    // Ends it and waits until it has (it saves its state as it stops).
+    // Ends it and waits until it has (it saves its state as it stops); one
+    // that does not end within 3 s is killed.
     void stop() {
         if (pid_ <= 0) {
             return;
         }
         ::kill(pid_, SIGINT);
-        for (int i = 0; i < 300 && ::kill(pid_, 0) == 0; ++i) {
+        for (int i = 0; i < 300 && running(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
         }
         pid_ = 0;
     }
 
 private:
+    // False once it has ended (and been reaped).
+    bool running() {
+        if (reaped_) {
+            return false;
+        }
+        reaped_ = ::waitpid(pid_, nullptr, WNOHANG) != 0;
+        return !reaped_;
+    }
+
     bool started_ = false;
-    int pid_ = 0;
+    bool reaped_ = false;
+    pid_t pid_ = 0;
 };
 
 }  // namespace talveno::cli::testing

@@ -92,8 +92,7 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
                 scratch.path("b.wav")};
     testing_support::WriteFile(bench.a, testing_support::WavBytes(testing_support::Ramp(3000, 1)));
     testing_support::WriteFile(bench.b, testing_support::WavBytes(testing_support::Ramp(2000, 2)));
-    DevsimProgram device(scratch, bench.port, std::string("-v ") + row.deviceOptions,
-                         bench.deviceLog);
+    DevsimProgram device(bench.port, std::string("-v ") + row.deviceOptions, bench.deviceLog);
     ASSERT_TRUE(device.started());
     if (row.prepare) {
         row.prepare(bench);

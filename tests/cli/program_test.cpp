@@ -34,7 +34,7 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string state = scratch.path("state");
-    DevsimProgram device(scratch, link, "--state '" + state + "'", "/dev/null");
+    DevsimProgram device(link, "--state '" + state + "'", "/dev/null");
     ASSERT_TRUE(device.started());
 
     const auto samples = testing_support::Ramp(20002, 11);  // ends in a nonzero sample
@@ -71,7 +71,7 @@ TEST_P(ProgramStop, EndsTheLoadLeavesFlashModeAndPutsThePortBack) {
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string deviceLog = scratch.path("devsim.txt");
-    DevsimProgram device(scratch, link, "-v", deviceLog);
+    DevsimProgram device(link, "-v", deviceLog);
     ASSERT_TRUE(device.started());
     // As another program might have left the port.
     testing_support::PresetForeignSettings(link);
@@ -149,7 +149,7 @@ TEST(Program, ASecondSignalEndsAtOnceAndPutsThePortBack) {
 TEST(Program, PutsThePortsSettingsBackAfterARun) {
     Scratch scratch;
     const std::string link = scratch.path("port");
-    DevsimProgram device(scratch, link, "", "/dev/null");
+    DevsimProgram device(link, "", "/dev/null");
     ASSERT_TRUE(device.started());
     testing_support::PresetForeignSettings(link);
     EXPECT_EQ(Shell("'" TALVENO_CLI "' status --port '" + link + "' > /dev/null 2>&1"), 0);
