@@ -49,7 +49,8 @@ struct ProductionCase {
     std::string arguments;
     // How the shell runs it: "{run}" is the program with its arguments and
     // its standard error into {dir}/err, "{code}" keeps its exit code, even
-    // inside a pipeline. Empty: its standard output into {dir}/out.
+    // inside a pipeline, "{log}" is the device's log. Empty: its standard
+    // output into {dir}/out.
     std::string shell;
     int exitCode;
     std::string errorText;  // in its standard error
@@ -92,7 +93,10 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
                 scratch.path("b.wav")};
     testing_support::WriteFile(bench.a, testing_support::WavBytes(testing_support::Ramp(3000, 1)));
     testing_support::WriteFile(bench.b, testing_support::WavBytes(testing_support::Ramp(2000, 2)));
-    DevsimProgram device(bench.port, std::string("-v ") + row.deviceOptions, bench.deviceLog);
+    // No row is about the erase's working time: a short one keeps the loads
+    // quick.
+    DevsimProgram device(bench.port, std::string("-v --erase-ms 20 ") + row.deviceOptions,
+                         bench.deviceLog);
     ASSERT_TRUE(device.started());
     if (row.prepare) {
         row.prepare(bench);
@@ -104,6 +108,7 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
     shell = Replaced(shell, "{run}",
                      "'" TALVENO_CLI "' " + Filled(row.arguments, bench) + " 2> '" + err + "'");
     shell = Replaced(shell, "{code}", "echo $? > '" + code + "'");
+    shell = Replaced(shell, "{log}", "'" + bench.deviceLog + "'");
     ASSERT_EQ(Shell(shell), 0) << shell;
     int exitCode = -1;
     std::ifstream(code) >> exitCode;
@@ -116,9 +121,13 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
     }
 }
 
-// A stop signal half a second into the run, as an operator's Ctrl+C.
-std::string StoppedBy(const std::string& signal) {
-    return "{run} > /dev/null & pid=$!; sleep 0.5; kill -" + signal + " $pid; wait $pid; {code}";
+// A stop signal, as an operator's Ctrl+C, once the device has the request
+// `command` (as talveno-devsim -v logs it, "0x20"): the program is then in
+// its wait for the reply. Given up after 5 s without the request.
+std::string StoppedBy(const std::string& signal, const std::string& command) {
+    return "{run} > /dev/null & pid=$!; i=0; until grep -q '<- " + command +
+           "' {log} || [ $i -ge 500 ]; do sleep 0.01; i=$((i+1)); done; kill -" + signal +
+           " $pid; wait $pid; {code}";
 }
 
 void NoRequestReachedTheDevice(const Bench& bench) {
@@ -235,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProductionCase{"StatusOfASilentDeviceStoppedBySigterm",
                        "--drop 0x20:0",
                        "status --port {port}",
-                       StoppedBy("TERM"),
+                       StoppedBy("TERM", "0x20"),
                        143,
                        "",
                        {},
@@ -243,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProductionCase{"ConfigReadStoppedBySigint",
                        "--drop 0x60:0",
                        "config read --port {port} -o {dir}/x.klc",
-                       StoppedBy("INT"),
+                       StoppedBy("INT", "0x60"),
                        130,
                        "",
                        {},
@@ -251,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProductionCase{"ConfigWriteStoppedBySighup",
                        "--drop 0x50:0",
                        "config write --port {port} {dir}/c.json",
-                       StoppedBy("HUP"),
+                       StoppedBy("HUP", "0x50"),
                        129,
                        "interrupted",
                        [](const Bench& bench) { ReadConfigInto(bench, "c.json"); },
