@@ -98,6 +98,9 @@ int ForEachPort(Context& ctx, const std::vector<std::string>& ports,
         if (ctx.settings.lineTimedBaud != 0) {
             line.setLineTimed(ctx.settings.lineTimedBaud);
         }
+        if (ctx.settings.clock) {
+            line.setClock([&clock = ctx.settings.clock, port] { return clock(port); });
+        }
         DeviceExchange session(line, port, ctx.trace.get());
         session.setStop(&InterruptFlag());
         const int code = InterruptFlag().load() ? InterruptedExitCode() : work(session, out);

@@ -3,7 +3,9 @@
 // back. main() adds only the Ctrl+C handler; tests call it in-process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ struct RunSettings {
     // rate, as a real UART's does; for pseudo-terminals in tests and
     // benchmarks (0: off).
     std::uint32_t lineTimedBaud = 0;
+    // The clock each port's reply waits run on, given the port's name; the
+    // steady clock when empty. Tests hand in one they run ahead where they
+    // wait for what follows a reply limit, not for the limit itself.
+    std::function<std::chrono::milliseconds(const std::string& port)> clock;
 };
 
 // `arguments` without the program name.

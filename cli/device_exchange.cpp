@@ -12,6 +12,8 @@ namespace talveno::cli {
 namespace {
 
 constexpr Millis kStopLook{50};
+// How often a handed-in clock is read again while nothing comes.
+constexpr Millis kClockLook{5};
 
 // The console's texts carry blanks for its status bar; a line has no use
 // for them.
@@ -47,6 +49,9 @@ void SerialLine::close() {
 }
 
 Millis SerialLine::now() {
+    if (clock_) {
+        return clock_();
+    }
     return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
@@ -57,7 +62,7 @@ bool SerialLine::send(std::span<const std::uint8_t> frame) {
 }
 
 std::optional<std::size_t> SerialLine::receive(std::span<std::uint8_t> out, Millis wait) {
-    const auto got = port_.readAvailable(out, wait);
+    const auto got = port_.readAvailable(out, clock_ ? std::min(wait, kClockLook) : wait);
     if (got.failed) {
         return std::nullopt;
     }

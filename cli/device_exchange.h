@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,10 @@ public:
     // Makes the drain wait for the line time of the bytes, as a real UART's
     // does, on a pseudo-terminal (tests and benchmarks).
     void setLineTimed(std::uint32_t baud) { port_.setLineTimed(baud); }
+    // Runs the waits on `clock` instead of the steady clock; the port is then
+    // looked at again every few milliseconds, so that a clock run ahead ends
+    // a wait without its real length passing (tests).
+    void setClock(std::function<Millis()> clock) { clock_ = std::move(clock); }
 
     [[nodiscard]] const std::string& error() const { return errorText_; }
     [[nodiscard]] const link::PortError& errorDetail() const { return errorDetail_; }
@@ -69,6 +74,7 @@ public:
 
 private:
     std::string portName_;
+    std::function<Millis()> clock_;
     link::SerialPort port_;
     std::string errorText_;
     link::PortError errorDetail_;

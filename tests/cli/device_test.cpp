@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -18,6 +20,7 @@
 #include "golden_records.h"
 #include "link_frame.h"
 #include "request_table.h"
+#include "run_ahead.h"
 #include "simulator.h"
 #include "wav_files.h"
 #include "wav_message.h"
@@ -26,6 +29,7 @@ namespace talveno::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::RunAhead;
 using testing::RunIt;
 using testing::Scratch;
 using testing_support::Ramp;
@@ -90,7 +94,9 @@ devsim::SimulatorOptions WithFaults(const devsim::Faults& faults) {
 
 TEST(Load, TwoMessagesLandByteForByteInTheirSectorsInTheConsolesOrder) {
     Scratch scratch;
-    devsim::Simulator sim;
+    devsim::SimulatorOptions options;
+    options.eraseTime = 20ms;  // the order is the point here, not the erase's time
+    devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok()) << sim.error();
     const std::string a = MessageFile(scratch, "a.wav", 65532, 3);
     const std::string b = MessageFile(scratch, "b.wav", 1001, 7);  // odd size, short
@@ -142,13 +148,19 @@ TEST(Load, LineTimedIntoTwoDevicesAtOnce) {
 // nothing else there: progress goes to standard error.
 TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
     Scratch scratch;
-    devsim::Simulator first;
+    devsim::SimulatorOptions quickErase;
+    quickErase.eraseTime = 20ms;
+    devsim::Simulator first(quickErase);
     devsim::Simulator second(WithFaults(devsim::DropReplies(protocol::CMD_FLASH_MODE, 0)));
     ASSERT_TRUE(first.ok() && second.ok());
     const std::string a = MessageFile(scratch, "a.wav", 3000, 9);
     const std::string b = MessageFile(scratch, "b.wav", 5000, 2);
+    // The second device's flash mode tries pass on a clock run ahead.
+    const RunAhead ahead(second.portPath(),
+                         [&] { return Count(second.requests(), protocol::CMD_FLASH_MODE) > 0; });
     const testing::RunResult run = RunIt({"load", "--port", first.portPath(), "--port",
-                                          second.portPath(), "--json", "3=" + a, "7=" + b});
+                                          second.portPath(), "--json", "3=" + a, "7=" + b},
+                                         ahead.settings());
     // The second device never answered flash mode in, asked every try: it
     // toggled each time, so its mode is unknown.
     EXPECT_EQ(run.code, kExitModeUnknown);
@@ -236,6 +248,9 @@ struct FaultCase {
     std::string message;   // in the error output
     std::string commands;  // what the device received, in order (see Commands)
     bool loaded;           // message 1 is in its sector
+    // While this holds of what the device received, it sits on a request it
+    // will not answer: the wait runs ahead of real time.
+    std::function<bool(const std::vector<devsim::LoggedRequest>&)> unanswered = {};
 };
 
 void PrintTo(const FaultCase& row, std::ostream* out) {
@@ -253,7 +268,10 @@ TEST_P(LoadWithFault, EndsAsTheConsoleWouldAndStillLeavesFlashMode) {
     devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
-    const testing::RunResult run = RunIt({"load", "--port", sim.portPath(), "1=" + file});
+    const RunAhead ahead(sim.portPath(),
+                         [&] { return c.unanswered && c.unanswered(sim.requests()); });
+    const testing::RunResult run =
+        RunIt({"load", "--port", sim.portPath(), "1=" + file}, ahead.settings());
     EXPECT_EQ(run.code, c.exitCode) << run.out << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(Commands(sim.requests()), c.commands);
@@ -283,12 +301,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Resent each 500 ms try, 8 tries; the batch ends, no flash mode out,
         // and the device's mode is unknown: it toggled on each request.
         FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(protocol::CMD_FLASH_MODE, 0),
-                  kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF",
-                  false},
+                  kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF", false,
+                  [](const auto& log) { return Count(log, protocol::CMD_FLASH_MODE) > 0; }},
         // A silent erase waits out its limit: on the virtual clock, in
         // load_stop_test.cpp.
         FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(protocol::CMD_PAGE_WRITE, 5), 1,
-                  " [Загрузка]  Устройство не отвечает! (page 4)", "FEP*F", false},
+                  " [Загрузка]  Устройство не отвечает! (page 4)", "FEP*F", false,
+                  [](const auto& log) {
+                      return Count(log, protocol::CMD_PAGE_WRITE) == 5 &&
+                             Count(log, protocol::CMD_FLASH_MODE) == 1;
+                  }},
         FaultCase{"SplitReplies", Split(), 0, "", "FEP*F", true},
         FaultCase{"NoisyReplies", Noise(), 0, "", "FEP*F", true},
         // Flash mode in, erase, 40 pages: then the line is gone and nothing
@@ -470,8 +492,12 @@ TEST(Config, WriteToTwoDevicesAtOnceAndNoAnswer) {
     ASSERT_TRUE(first.ok() && second.ok());
     const std::string klc = scratch.path("c.klc");
     ASSERT_EQ(RunIt({"config", "read", "--port", first.portPath(), "-o", klc}).code, 0);
+    // The second device's write wait passes on a clock run ahead.
+    const RunAhead ahead(second.portPath(),
+                         [&] { return Count(second.requests(), protocol::CMD_CONFIG_WRITE) > 0; });
     const testing::RunResult run =
-        RunIt({"config", "write", "--port", first.portPath(), "--port", second.portPath(), klc});
+        RunIt({"config", "write", "--port", first.portPath(), "--port", second.portPath(), klc},
+              ahead.settings());
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.out.find(first.portPath() + ": configuration written and verified"),
               std::string::npos)
@@ -535,17 +561,24 @@ TEST(Status, WatchGoesOnThroughSilence) {
             std::this_thread::sleep_for(5ms);
         }
     };
+    // The request after it is the one left unanswered: its wait runs ahead.
+    std::atomic<int> silentFrom{-1};
+    const RunAhead ahead(sim.portPath(), [&] {
+        const int from = silentFrom.load();
+        return from >= 0 && statusRequests() == from + 1;
+    });
     std::thread weather([&] {
         awaitRequests(2);
         sim.setFaults(devsim::DropReplies(protocol::CMD_STATUS, 0));
         // One request unanswered (its whole wait), then answers again.
-        const int silentFrom = statusRequests();
-        awaitRequests(silentFrom + 1);
+        silentFrom.store(statusRequests());
+        awaitRequests(silentFrom.load() + 1);
         sim.setFaults({});
-        awaitRequests(silentFrom + 3);
+        awaitRequests(silentFrom.load() + 3);
         InterruptFlag().store(true);
     });
-    const testing::RunResult run = RunIt({"status", "--port", sim.portPath(), "--watch", "--json"});
+    const testing::RunResult run =
+        RunIt({"status", "--port", sim.portPath(), "--watch", "--json"}, ahead.settings());
     weather.join();
     InterruptFlag().store(false);
     EXPECT_EQ(run.code, kExitInterrupted) << run.err;
@@ -564,7 +597,10 @@ TEST(Status, WatchGoesOnThroughSilence) {
 TEST(Status, NoDeviceGivesTheConsolesTextAndAPortWithoutDeviceItsReason) {
     devsim::Simulator sim(WithFaults(devsim::DropReplies(protocol::CMD_STATUS, 0)));
     ASSERT_TRUE(sim.ok());
-    const testing::RunResult silent = RunIt({"status", "--port", sim.portPath()});
+    // The status wait passes on a clock run ahead.
+    const RunAhead ahead(sim.portPath(),
+                         [&] { return Count(sim.requests(), protocol::CMD_STATUS) > 0; });
+    const testing::RunResult silent = RunIt({"status", "--port", sim.portPath()}, ahead.settings());
     EXPECT_EQ(silent.code, 1);
     // The port and the request, also with one port.
     EXPECT_NE(silent.err.find(sim.portPath() + ": status: Устройство не отвечает!"),
