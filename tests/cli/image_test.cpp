@@ -20,6 +20,7 @@
 #include "image_file.h"
 #include "link_frame.h"
 #include "request_table.h"
+#include "run_ahead.h"
 #include "sha256.h"
 #include "simulator.h"
 #include "wav_files.h"
@@ -30,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FileBytes;
+using testing::RunAhead;
 using testing::RunIt;
 using testing::Scratch;
 using testing_support::Ramp;
@@ -82,6 +84,14 @@ std::vector<std::string> SentFrames(const std::string& trace) {
         }
     }
     return sent;
+}
+
+// A device whose erase takes 20 ms, for tests that are not about the erase's
+// working time.
+devsim::SimulatorOptions QuickErase() {
+    devsim::SimulatorOptions options;
+    options.eraseTime = 20ms;
+    return options;
 }
 
 TEST(Image, MadeFromFilesIsShownCheckedAndExtractedAsThoseFiles) {
@@ -208,8 +218,8 @@ TEST(Program, SendsWhatLoadAndConfigWriteSendForTheSameFiles) {
     }
     ASSERT_EQ(RunIt(create).code, 0);
 
-    devsim::Simulator byFiles;
-    devsim::Simulator byImage;
+    devsim::Simulator byFiles(QuickErase());
+    devsim::Simulator byImage(QuickErase());
     ASSERT_TRUE(byFiles.ok() && byImage.ok());
     std::vector<std::string> load = {"--trace", "load", "--port", byFiles.portPath()};
     for (const std::string& m : site.messages()) {
@@ -255,7 +265,7 @@ TEST(Program, GivesOneProductionRecordPerDevice) {
                   .code,
               0);
     const std::string digest = image::DigestHex(image::Sha256Of(FileBytes(site.image)));
-    devsim::Simulator sim;
+    devsim::Simulator sim(QuickErase());
     ASSERT_TRUE(sim.ok());
     const std::string missing = scratch.path("no-such-port");
     const auto before = std::chrono::system_clock::now();
@@ -304,7 +314,14 @@ TEST(Program, FlashModeUnknownIsRecordedAndNoConfigurationIsWritten) {
     options.faults = devsim::DropReplies(protocol::CMD_FLASH_MODE, 0);
     devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
-    const testing::RunResult run = RunIt({"program", "--json", "-p", sim.portPath(), site.image});
+    // The flash mode tries pass on a clock run ahead.
+    const RunAhead ahead(sim.portPath(), [&] {
+        const auto log = sim.requests();
+        return std::any_of(log.begin(), log.end(),
+                           [](const auto& r) { return r.command == protocol::CMD_FLASH_MODE; });
+    });
+    const testing::RunResult run =
+        RunIt({"program", "--json", "-p", sim.portPath(), site.image}, ahead.settings());
     EXPECT_EQ(run.code, kExitModeUnknown) << run.err;
     const auto records = JsonLines(run.out);
     ASSERT_EQ(records.size(), 1u) << run.out;
@@ -402,8 +419,8 @@ TEST(Program, AConvertedMessageIsWhatLoadConvertSends) {
     const testing::RunResult made =
         RunIt({"image", "create", site.image, "--config", site.klc, "--convert", "4=" + stereo});
     ASSERT_EQ(made.code, 0) << made.err;
-    devsim::Simulator byFile;
-    devsim::Simulator byImage;
+    devsim::Simulator byFile(QuickErase());
+    devsim::Simulator byImage(QuickErase());
     ASSERT_TRUE(byFile.ok() && byImage.ok());
     ASSERT_EQ(RunIt({"load", "--port", byFile.portPath(), "--convert", "4=" + stereo}).code, 0);
     ASSERT_EQ(RunIt({"program", "--port", byImage.portPath(), site.image}).code, 0);
