@@ -34,7 +34,8 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     Scratch scratch;
     const std::string link = scratch.path("port");
     const std::string state = scratch.path("state");
-    DevsimProgram device(link, "--state '" + state + "'", "/dev/null");
+    // The erase's working time is not the point here.
+    DevsimProgram device(link, "--erase-ms 20 --state '" + state + "'", "/dev/null");
     ASSERT_TRUE(device.started());
 
     const auto samples = testing_support::Ramp(20002, 11);  // ends in a nonzero sample

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The simulator on its pseudo-terminal, with the console's side played by the
 // real serial layer.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,13 +158,19 @@ TEST(Simulator, StopsPromptlyWhenNobodyReadsItsReplies) {
         return false;
     };
     // Once the device blocks on the full line it stops taking requests too,
-    // so some of these sends fail; that is part of the picture.
-    ASSERT_TRUE(WaitUntil(
+    // so the line fills towards the device as well: the sends go out without
+    // blocking, so the test sees the device's failed write as soon as it comes.
+    const int sender =
+        ::open(sim->portPath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(sender, 0);
+    const bool failed = WaitUntil(
         [&] {
-            (void)console.send(batch);
+            (void)!::write(sender, batch.data(), batch.size());
             return lineFailed();
         },
-        30s));
+        30s);
+    ::close(sender);
+    ASSERT_TRUE(failed);
     sim.reset();  // returns within a bounded write, with the line still full
     EXPECT_FALSE(sim);
 }
