@@ -51,9 +51,16 @@ public:
     std::vector<Bytes> frames;
 };
 
+// The erase's working time is not what these tests look at.
+SimulatorOptions QuickErase() {
+    SimulatorOptions options;
+    options.eraseTime = 20ms;
+    return options;
+}
+
 class ConsoleLink : public ::testing::Test {
 protected:
-    explicit ConsoleLink(SimulatorOptions options = {}) : sim_(std::move(options)) {}
+    explicit ConsoleLink(SimulatorOptions options = QuickErase()) : sim_(std::move(options)) {}
 
     void SetUp() override {
         ASSERT_TRUE(sim_.ok()) << sim_.error();
