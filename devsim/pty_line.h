@@ -11,7 +11,8 @@ class PtyLine final : public DeviceLine {
 public:
     // `pty` must outlive this object. Create it before the console opens
     // its side: the console's port may refuse later opens.
-    explicit PtyLine(link::PseudoTerminal& pty);
+    // A write gives up after `sendBound` without room on the line.
+    PtyLine(link::PseudoTerminal& pty, std::chrono::milliseconds sendBound);
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
@@ -26,6 +27,7 @@ public:
 
 private:
     link::PseudoTerminal& pty_;
+    std::chrono::milliseconds sendBound_;
     // A descriptor of the console's side, only to ask how much it has not
     // read yet; -1 when it could not be opened.
     int watcher_ = -1;

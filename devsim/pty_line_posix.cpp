@@ -13,13 +13,13 @@ namespace talveno::devsim {
 
 namespace {
 
-constexpr auto kSendBound = std::chrono::milliseconds(1000);
 constexpr auto kHangUpDrainBound = std::chrono::milliseconds(1000);
 constexpr auto kPtyDeliverySettle = std::chrono::milliseconds(30);
 
 }  // namespace
 
-PtyLine::PtyLine(link::PseudoTerminal& pty) : pty_(pty) {
+PtyLine::PtyLine(link::PseudoTerminal& pty, std::chrono::milliseconds sendBound)
+    : pty_(pty), sendBound_(sendBound) {
     if (pty_.ok()) {
         watcher_ = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
@@ -58,7 +58,7 @@ bool PtyLine::receive(std::vector<std::uint8_t>& into, std::chrono::milliseconds
 }
 
 bool PtyLine::send(std::span<const std::uint8_t> bytes) {
-    return pty_.write(bytes, kSendBound);
+    return pty_.write(bytes, sendBound_);
 }
 
 void PtyLine::hangUp() {

@@ -3,7 +3,8 @@
 
 namespace talveno::devsim {
 
-Simulator::Simulator(SimulatorOptions options) : server_(std::move(options)) {
+Simulator::Simulator(SimulatorOptions options)
+    : line_(pty_, options.sendBound), server_(std::move(options)) {
     if (!pty_.ok()) {
         error_ = "cannot create a pseudo-terminal: " + pty_.error().osText;
         return;

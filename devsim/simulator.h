@@ -55,7 +55,7 @@ public:
 
 private:
     link::PseudoTerminal pty_;
-    PtyLine line_{pty_};
+    PtyLine line_;
     DeviceServer server_;
     std::string error_;
     std::atomic<bool> stop_{false};

@@ -22,6 +22,9 @@ struct SimulatorOptions {
     // that a load takes as long as on a real line.
     bool pace = false;
     std::chrono::milliseconds eraseTime{300};
+    // How long one write of a reply may wait for room on a pseudo-terminal
+    // nobody reads before the device gives the line up.
+    std::chrono::milliseconds sendBound{1000};
     // Folder that keeps FLASH and configuration across runs; empty: nothing kept.
     std::string stateDir;
     LogSink log;

@@ -139,7 +139,11 @@ TEST(Simulator, EraseAnswersAfterItsWorkingTime) {
 }
 
 TEST(Simulator, StopsPromptlyWhenNobodyReadsItsReplies) {
-    std::optional<Simulator> sim(std::in_place);
+    // A short write bound: what is looked at is that the stop waits for one
+    // bounded write at most, not how long the bound is.
+    SimulatorOptions options;
+    options.sendBound = 50ms;
+    std::optional<Simulator> sim(std::in_place, options);
     ASSERT_TRUE(sim->ok()) << sim->error();
     RawConsole console(sim->portPath());
     ASSERT_TRUE(console.ok());
