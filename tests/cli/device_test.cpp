@@ -19,6 +19,7 @@
 #include "config_json.h"
 #include "golden_records.h"
 #include "link_frame.h"
+#include "quick_erase.h"
 #include "request_table.h"
 #include "run_ahead.h"
 #include "simulator.h"
@@ -29,6 +30,7 @@ namespace talveno::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::QuickErase;
 using testing::RunAhead;
 using testing::RunIt;
 using testing::Scratch;
@@ -94,9 +96,7 @@ devsim::SimulatorOptions WithFaults(const devsim::Faults& faults) {
 
 TEST(Load, TwoMessagesLandByteForByteInTheirSectorsInTheConsolesOrder) {
     Scratch scratch;
-    devsim::SimulatorOptions options;
-    options.eraseTime = 20ms;  // the order is the point here, not the erase's time
-    devsim::Simulator sim(options);
+    devsim::Simulator sim(QuickErase());  // the order is the point here, not the erase's time
     ASSERT_TRUE(sim.ok()) << sim.error();
     const std::string a = MessageFile(scratch, "a.wav", 65532, 3);
     const std::string b = MessageFile(scratch, "b.wav", 1001, 7);  // odd size, short
@@ -148,9 +148,7 @@ TEST(Load, LineTimedIntoTwoDevicesAtOnce) {
 // nothing else there: progress goes to standard error.
 TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
     Scratch scratch;
-    devsim::SimulatorOptions quickErase;
-    quickErase.eraseTime = 20ms;
-    devsim::Simulator first(quickErase);
+    devsim::Simulator first(QuickErase());
     devsim::Simulator second(WithFaults(devsim::DropReplies(protocol::CMD_FLASH_MODE, 0)));
     ASSERT_TRUE(first.ok() && second.ok());
     const std::string a = MessageFile(scratch, "a.wav", 3000, 9);
@@ -187,8 +185,8 @@ TEST(Load, JsonGivesOneObjectPerPortAndMessage) {
 // replaced: neither device is left half-way.
 TEST(Load, JsonWithAFileNameThatIsNotUtf8LoadsBothDevices) {
     Scratch scratch;
-    devsim::Simulator first;
-    devsim::Simulator second;
+    devsim::Simulator first(QuickErase());
+    devsim::Simulator second(QuickErase());
     ASSERT_TRUE(first.ok() && second.ok());
     // "склад.wav" in cp1251.
     const std::string a = MessageFile(scratch, "\xF1\xEA\xEB\xE0\xE4.wav", 20000, 5);
@@ -262,9 +260,8 @@ class LoadWithFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(LoadWithFault, EndsAsTheConsoleWouldAndStillLeavesFlashMode) {
     const FaultCase& c = GetParam();
     Scratch scratch;
-    devsim::SimulatorOptions options;
+    devsim::SimulatorOptions options = QuickErase();
     options.faults = c.faults;
-    options.eraseTime = 20ms;
     devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
@@ -320,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
     Scratch scratch;
-    devsim::Simulator sim;
+    devsim::Simulator sim(QuickErase());
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
     std::thread interrupter([&] {
@@ -345,7 +342,7 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
 // says it was interrupted, whatever the failed port said.
 TEST(Load, AFailedPortAndAStopExitAsInterrupted) {
     Scratch scratch;
-    devsim::Simulator sim;
+    devsim::Simulator sim(QuickErase());
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 3000, 5);
     std::thread interrupter([&] {

@@ -19,6 +19,7 @@
 #include "golden_records.h"
 #include "image_file.h"
 #include "link_frame.h"
+#include "quick_erase.h"
 #include "request_table.h"
 #include "run_ahead.h"
 #include "sha256.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FileBytes;
+using testing::QuickErase;
 using testing::RunAhead;
 using testing::RunIt;
 using testing::Scratch;
@@ -84,14 +86,6 @@ std::vector<std::string> SentFrames(const std::string& trace) {
         }
     }
     return sent;
-}
-
-// A device whose erase takes 20 ms, for tests that are not about the erase's
-// working time.
-devsim::SimulatorOptions QuickErase() {
-    devsim::SimulatorOptions options;
-    options.eraseTime = 20ms;
-    return options;
 }
 
 TEST(Image, MadeFromFilesIsShownCheckedAndExtractedAsThoseFiles) {
