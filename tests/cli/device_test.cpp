@@ -247,8 +247,10 @@ struct FaultCase {
     std::string commands;  // what the device received, in order (see Commands)
     bool loaded;           // message 1 is in its sector
     // While this holds of what the device received, it sits on a request it
-    // will not answer: the wait runs ahead of real time.
+    // will not answer: the wait runs ahead of real time, by that request's
+    // whole wait at most.
     std::function<bool(const std::vector<devsim::LoggedRequest>&)> unanswered = {};
+    protocol::RequestKind unansweredKind = protocol::RequestKind::Status;
 };
 
 void PrintTo(const FaultCase& row, std::ostream* out) {
@@ -265,8 +267,9 @@ TEST_P(LoadWithFault, EndsAsTheConsoleWouldAndStillLeavesFlashMode) {
     devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 30000, 5);
-    const RunAhead ahead(sim.portPath(),
-                         [&] { return c.unanswered && c.unanswered(sim.requests()); });
+    const RunAhead ahead(
+        sim.portPath(), [&] { return c.unanswered && c.unanswered(sim.requests()); },
+        protocol::SpecOf(c.unansweredKind).wait.bound());
     const testing::RunResult run =
         RunIt({"load", "--port", sim.portPath(), "1=" + file}, ahead.settings());
     EXPECT_EQ(run.code, c.exitCode) << run.out << run.err;
@@ -299,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
         // and the device's mode is unknown: it toggled on each request.
         FaultCase{"NoAnswerToFlashMode", devsim::DropReplies(protocol::CMD_FLASH_MODE, 0),
                   kExitModeUnknown, " [VUZIR_EVARI IN]  Устройство не отвечает!", "FFFFFFFF", false,
-                  [](const auto& log) { return Count(log, protocol::CMD_FLASH_MODE) > 0; }},
+                  [](const auto& log) { return Count(log, protocol::CMD_FLASH_MODE) > 0; },
+                  protocol::RequestKind::FlashModeIn},
         // A silent erase waits out its limit: on the virtual clock, in
         // load_stop_test.cpp.
         FaultCase{"NoAnswerToTheFifthPage", devsim::DropReplies(protocol::CMD_PAGE_WRITE, 5), 1,
@@ -307,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const auto& log) {
                       return Count(log, protocol::CMD_PAGE_WRITE) == 5 &&
                              Count(log, protocol::CMD_FLASH_MODE) == 1;
-                  }},
+                  },
+                  protocol::RequestKind::PageWrite},
         FaultCase{"SplitReplies", Split(), 0, "", "FEP*F", true},
         FaultCase{"NoisyReplies", Noise(), 0, "", "FEP*F", true},
         // Flash mode in, erase, 40 pages: then the line is gone and nothing
@@ -560,10 +565,13 @@ TEST(Status, WatchGoesOnThroughSilence) {
     };
     // The request after it is the one left unanswered: its wait runs ahead.
     std::atomic<int> silentFrom{-1};
-    const RunAhead ahead(sim.portPath(), [&] {
-        const int from = silentFrom.load();
-        return from >= 0 && statusRequests() == from + 1;
-    });
+    const RunAhead ahead(
+        sim.portPath(),
+        [&] {
+            const int from = silentFrom.load();
+            return from >= 0 && statusRequests() == from + 1;
+        },
+        protocol::SpecOf(protocol::RequestKind::Status).wait.bound());
     std::thread weather([&] {
         awaitRequests(2);
         sim.setFaults(devsim::DropReplies(protocol::CMD_STATUS, 0));

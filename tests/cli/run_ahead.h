@@ -2,9 +2,12 @@
 // A port's reply waits run ahead of real time while the test waits out a
 // limit it is not about: the clock jumps `step` every 10 ms of real time, from
 // the moment `when` holds (say, the device has a request it will never
-// answer). Other ports, and the device, stay on real time.
+// answer), and by `atMost` in all: given the unanswered request's wait, what
+// the port asks next is waited for in real time again. Other ports, and the
+// device, stay on real time.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,13 +23,15 @@ namespace talveno::cli::testing {
 class RunAhead {
 public:
     RunAhead(std::string port, std::function<bool()> when,
+             std::chrono::milliseconds atMost = std::chrono::milliseconds::max(),
              std::chrono::milliseconds step = std::chrono::milliseconds(100))
-        : port_(std::move(port)), when_(std::move(when)), step_(step) {
+        : port_(std::move(port)), when_(std::move(when)), atMost_(atMost), step_(step) {
         thread_ = std::thread([this] {
             while (!done_.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (when_()) {
-                    skipped_->fetch_add(step_.count());
+                const auto skipped = skipped_->load();
+                if (skipped < atMost_.count() && when_()) {
+                    skipped_->store(std::min(skipped + step_.count(), atMost_.count()));
                 }
             }
         });
@@ -53,9 +58,11 @@ public:
 private:
     std::string port_;
     std::function<bool()> when_;
+    std::chrono::milliseconds atMost_;
     std::chrono::milliseconds step_;
     // Shared with the settings' clock, which may outlive this.
-    std::shared_ptr<std::atomic<long long>> skipped_ = std::make_shared<std::atomic<long long>>(0);
+    std::shared_ptr<std::atomic<std::chrono::milliseconds::rep>> skipped_ =
+        std::make_shared<std::atomic<std::chrono::milliseconds::rep>>(0);
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
