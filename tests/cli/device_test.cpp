@@ -347,7 +347,11 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
 // says it was interrupted, whatever the failed port said.
 TEST(Load, AFailedPortAndAStopExitAsInterrupted) {
     Scratch scratch;
-    devsim::Simulator sim(QuickErase());
+    // Pages answered 10 ms late: the stop below lands long before the last
+    // page however slowly this thread is scheduled.
+    devsim::SimulatorOptions options = QuickErase();
+    options.faults.commandDelay[protocol::CMD_PAGE_WRITE] = 10ms;
+    devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
     const std::string file = MessageFile(scratch, "m.wav", 3000, 5);
     std::thread interrupter([&] {
