@@ -55,7 +55,7 @@ private:
     TCOMport& worker_;
 };
 
-TCOMport::TCOMport(WorkerOwner& owner) : owner_(owner) {}
+TCOMport::TCOMport(WorkerOwner& owner, int cycleMs) : owner_(owner), cycle_(cycleMs) {}
 
 TCOMport::~TCOMport() {
     // The owner stops and waits for the thread before it lets go of us; this

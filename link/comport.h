@@ -26,8 +26,10 @@ namespace talveno::link {
 class TCOMport final : public QThread {
 public:
     // The thread is not started here: the owner starts it once everything the
-    // worker reaches through it exists. `owner` must outlive the thread.
-    explicit TCOMport(WorkerOwner& owner);
+    // worker reaches through it exists. `owner` must outlive the thread. Each
+    // cycle begins with a pause of `cycleMs` (LinkCycle::kCycleMs unless a
+    // test runs a shorter cycle).
+    explicit TCOMport(WorkerOwner& owner, int cycleMs = LinkCycle::kCycleMs);
     ~TCOMport() override;
 
     // Main thread: whether the next cycle exchanges (true) or only sleeps.

@@ -22,11 +22,11 @@ void SleepPause(std::chrono::milliseconds duration) {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
-TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names, LinkPause pause)
+TKLCOM::TKLCOM(ExchangeClient& client, PortNameMap names, LinkPause pause, int cycleMs)
     : client_(client),
       names_(names ? std::move(names) : PortNameMap(SystemPortName)),
       pause_(pause ? std::move(pause) : LinkPause(SleepPause)),
-      worker_(std::make_unique<TCOMport>(*this)) {
+      worker_(std::make_unique<TCOMport>(*this, cycleMs)) {
     SyncWorker();
     errorText_ = " COM-port has NO Errors ";
     worker_->start();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "exchange_client.h"
+#include "link_cycle.h"
 #include "link_frame.h"
 #include "link_pause.h"
 #include "port_error.h"
@@ -38,8 +39,11 @@ public:
     // here is built; leaves the port closed and the link disabled. `client`
     // receives frames and is asked for requests; it must outlive this object.
     // Port names go through `names` (SystemPortName unless given); the fixed
-    // pauses go through `pause` (SleepPause unless given). Takes about 400 ms.
-    explicit TKLCOM(ExchangeClient& client, PortNameMap names = {}, LinkPause pause = {});
+    // pauses go through `pause` (SleepPause unless given). The worker's cycle
+    // begins with a pause of `cycleMs`: the program's 50 ms, shorter only in a
+    // test that is not about the cycle's length. Takes about 400 ms.
+    explicit TKLCOM(ExchangeClient& client, PortNameMap names = {}, LinkPause pause = {},
+                    int cycleMs = LinkCycle::kCycleMs);
     // Disables the link, stops the worker and waits for it, serving its last
     // hand-offs without calling the client, then puts back the settings the
     // port had before Open and closes it. Takes about 1 s. Must not be called

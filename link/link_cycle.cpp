@@ -21,7 +21,7 @@ LinkCycle::Piece LinkCycle::next(bool active, CyclePort& port, CycleHost& host) 
         case Stage::Begin:
             active_ = active;
             host.setUrgent(active_);
-            host.pause(kCycleMs);
+            host.pause(cycleMs_);
             if (!active_) {
                 stage_ = Stage::Publish;
                 return Piece::Paused;

@@ -56,6 +56,11 @@ public:
     static constexpr std::uint32_t kSilentCyclesBeforeDrop = 100;
     static constexpr int kCycleMs = 50;
 
+    // `cycleMs` is the pause every cycle begins with: the program's kCycleMs.
+    // A test that is not about the cycle's length may run a shorter one; the
+    // cycle's rules, counted in cycles, stay the same.
+    explicit LinkCycle(int cycleMs = kCycleMs) : cycleMs_(cycleMs) {}
+
     // One whole cycle. `active` is the worker's flag as it stands at the
     // cycle's start: an active cycle reads, delivers, collects and writes; an
     // idle one only pauses and never touches the port. Both end by publishing
@@ -94,6 +99,7 @@ private:
     // delivered) or nothing counted is left.
     bool readUntilFrame(CyclePort& port, CycleHost& host);
 
+    int cycleMs_;
     Stage stage_ = Stage::Begin;
     bool active_ = false;
     std::uint32_t txCount_ = 0;

@@ -4,7 +4,7 @@
 // program sleeps them (they give the worker time to finish the step it is
 // in); a test that is not about the pauses hands in one that returns at once
 // or only notes what was asked. The worker's own 50 ms cycle is not one of
-// them: it always sleeps.
+// them: it always sleeps, its length handed to TKLCOM apart.
 #pragma once
 
 #include <chrono>

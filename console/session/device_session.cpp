@@ -6,8 +6,8 @@ namespace talveno::console {
 DeviceSession::DeviceSession(ExchangeView& view, WaitClock clock)
     : view_(view), waits_(std::move(clock)) {}
 
-void DeviceSession::startLink(link::PortNameMap names, link::LinkPause pause) {
-    klcom_ = std::make_unique<link::TKLCOM>(*this, std::move(names), std::move(pause));
+void DeviceSession::startLink(link::PortNameMap names, link::LinkPause pause, int cycleMs) {
+    klcom_ = std::make_unique<link::TKLCOM>(*this, std::move(names), std::move(pause), cycleMs);
 }
 
 DeviceSession::~DeviceSession() = default;

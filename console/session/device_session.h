@@ -67,8 +67,10 @@ public:
     // The device stopped answering the status requests (StatusWatch).
     [[nodiscard]] bool statusStale() const { return exchange_.statusStale(); }
     // Creates the serial port object and its worker (port closed, link
-    // disabled); about 400 ms, its pauses passed by `pause`.
-    void startLink(link::PortNameMap names, link::LinkPause pause = {});
+    // disabled); about 400 ms, its pauses passed by `pause`, its worker's
+    // cycle `cycleMs` long.
+    void startLink(link::PortNameMap names, link::LinkPause pause = {},
+                   int cycleMs = link::LinkCycle::kCycleMs);
     // The serial port object; null before startLink and after shutDownLink.
     [[nodiscard]] link::TKLCOM* klcom() { return klcom_.get(); }
     // Stops the worker and puts the port back (FormClose's last step).

@@ -82,7 +82,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, const ConsoleOptions& options)
             const auto found = paths.find(name);
             return found != paths.end() ? found->second : link::SystemPortName(name);
         },
-        pause_);
+        pause_, options.linkCycleMs);
     PortItem& first = startItem(options);
     ports_->setCurrent(first.action);
     if (openPort(first)) {

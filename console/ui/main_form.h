@@ -65,6 +65,9 @@ struct ConsoleOptions {
     // How the console passes its fixed pauses: the link's, and the window's
     // own at a port change and on closing. Unset: it sleeps them.
     link::LinkPause pause;
+    // The link worker's exchange cycle: the program's 50 ms. A test that is
+    // not about the cycle's length runs a shorter one.
+    int linkCycleMs = link::LinkCycle::kCycleMs;
     // The clock the waits for the device run on; unset: the steady clock.
     WaitClock waitClock;
 };
