@@ -263,7 +263,7 @@ void DeviceServer::letTimePass(Clock::time_point now) {
     std::vector<int> started;
     {
         std::lock_guard lock(mutex_);
-        device_.advance(elapsed);
+        device_.advance(elapsed * options_.driftSpeedup);
         started = device_.takeStartedMessages();
     }
     for (const int message : started) {

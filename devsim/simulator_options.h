@@ -25,6 +25,10 @@ struct SimulatorOptions {
     // How long one write of a reply may wait for room on a pseudo-terminal
     // nobody reads before the device gives the line up.
     std::chrono::milliseconds sendBound{1000};
+    // How many times faster than real time the inputs drift on their own: 1
+    // in the program; a test that watches the drift need not wait out its
+    // 2 s flips.
+    int driftSpeedup = 1;
     // Folder that keeps FLASH and configuration across runs; empty: nothing kept.
     std::string stateDir;
     LogSink log;
