@@ -63,6 +63,7 @@ TEST(ConfigExchange, ReadEditWriteAndReadBack) {
     ConfigPage& p = *c.page;
     const ConfigRecord factory = DeviceRecord(device);
     device.clearRequests();
+    c.passOkAhead();
 
     {
         StateWatch watch(p.stState);
@@ -134,7 +135,7 @@ TEST(ConfigExchange, AConversionErrorSendsNothing) {
     EXPECT_EQ(c.state().configEdited, ConfigRecord{});
     EXPECT_FALSE(c.page->stState->isVisible());
     // The line stays open long enough for a staged request to have gone out.
-    testing_support::PumpFor(300ms);
+    ASSERT_TRUE(testing_support::RunCycles(c.form->session(), 6));
     EXPECT_EQ(Count(device, protocol::CMD_CONFIG_WRITE), 0);
     EXPECT_EQ(DeviceRecord(device), factory);
 }
@@ -242,8 +243,9 @@ TEST(ConfigExchange, AReadMakesTheLinkLiveAgain) {
 
     device.setFaults({});
     c.pages->setCurrentIndex(2);
-    testing_support::PumpFor(300ms);
+    ASSERT_TRUE(testing_support::RunCycles(c.form->session(), 6));
     EXPECT_EQ(c.form->statusText(kLinkPanel), down);  // nothing asked yet
+    c.passOkAhead();
     QTest::mouseClick(c.page->btLoadConf, Qt::LeftButton);
     EXPECT_TRUE(c.dialogs.boxes.empty());
     EXPECT_EQ(c.form->statusText(kLinkPanel), QStringLiteral("СВЯЗЬ - ОК"));

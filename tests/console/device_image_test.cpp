@@ -148,8 +148,11 @@ TEST(DeviceImageMenu, NoConfigurationWhenAMessageDidNotLoad) {
     device.setFaults(devsim::DropReplies(protocol::CMD_SECTOR_ERASE, 0));
     device.clearRequests();
     c.dialogs.boxes.clear();
+    // The erase's wait runs out on the clock run ahead.
+    c.ahead.start([&] { return CountCommands(device)[protocol::CMD_SECTOR_ERASE] >= 1; });
 
     c.menu("mnImageWrite");
+    c.ahead.stop();
     EXPECT_EQ(device.config(), before);
     for (const auto& r : device.requests()) {
         EXPECT_NE(r.command, protocol::CMD_CONFIG_WRITE);

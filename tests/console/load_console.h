@@ -33,9 +33,13 @@ inline const QString kFormatMessage =
     QStringLiteral(" Неверный формат файла ! \n\r ( требуется: 16 бит, 8 кГц, 1 канал, <4 сек )\n");
 
 struct LoadConsole {
-    // `lineTimed`: the port's drain waits as a real UART's does.
+    // `lineTimed`: the port's drain waits as a real UART's does, and the
+    // worker runs the program's cycle; otherwise the quick one.
     explicit LoadConsole(const std::string& com1, bool lineTimed = false) {
         ConsoleOptions options = testing_support::QuickConsoleOptions();
+        if (lineTimed) {
+            options.linkCycleMs = link::LinkCycle::kCycleMs;
+        }
         options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}};
         options.player = &player;

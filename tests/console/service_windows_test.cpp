@@ -20,6 +20,7 @@
 
 #include "config_page.h"
 #include "exchange_log_window.h"
+#include "fast_forward.h"
 #include "frame_log_model.h"
 #include "load_page.h"
 #include "main_form.h"
@@ -48,6 +49,7 @@ constexpr int kConfigTab = 2;
 struct Console {
     explicit Console(const std::string& com1, int tab) {
         ConsoleOptions options = testing_support::QuickConsoleOptions();
+        options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -77,15 +79,54 @@ struct Console {
         return topLevel<ExchangeLogWindow>(QStringLiteral("ExchangeLogForm"));
     }
     ConfigPage* configPage() { return form->findChild<ConfigPage*>(QStringLiteral("pConfig")); }
+    [[nodiscard]] bool runCycles(std::uint64_t cycles) {
+        return testing_support::RunCycles(form->session(), cycles);
+    }
+
+    // Once every reply the device sent has been logged and every request it
+    // received: the log then runs the waits of the requests left without a
+    // reply out on the clock, run ahead past the longest.
+    [[nodiscard]] bool passEveryWait(const ExchangeLogWindow& window,
+                                     const devsim::Simulator& device) {
+        const auto settled = [&] {
+            const auto requests = device.requests();
+            std::uint64_t sentBack = 0;
+            for (const auto& r : requests) {
+                sentBack += r.outcome == devsim::RequestOutcome::Answered ||
+                                    r.outcome == devsim::RequestOutcome::Corrupted
+                                ? 1
+                                : 0;
+            }
+            const FrameCounts counts = window.log().counts();
+            return counts.requests == requests.size() &&
+                   counts.replies + counts.badChecksum == sentBack;
+        };
+        if (!runCycles(6) || !testing_support::PumpUntil(settled, 5s)) {
+            return false;
+        }
+        clock.skip(ReplyBound(protocol::CMD_STATUS) + 500ms);
+        return runCycles(2);
+    }
 
     QTemporaryDir folder;
+    // The waits' and the logs' clock, run ahead past the reply limits.
+    testing_support::SkippingClock clock;
+    testing_support::FastForward ahead{clock};
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
     PageControl* pages = nullptr;
 };
 
+// A device whose inputs drift ten times as fast as the program's simulated
+// device: a flip every 200 ms, an analog step every 25 ms.
+devsim::SimulatorOptions QuickDrift() {
+    devsim::SimulatorOptions options;
+    options.driftSpeedup = 10;
+    return options;
+}
+
 TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
-    devsim::Simulator device;
+    devsim::Simulator device(QuickDrift());
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
@@ -95,7 +136,7 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
     EXPECT_EQ(window->parentWidget(), nullptr);
     TrendPlot& plot = *window->plot;
 
-    // The drift moves АД1 and flips a discrete input every 2 s.
+    // The drift moves АД1 and flips a discrete input.
     ASSERT_TRUE(PumpUntil(
         [&] { return window->history->rowCount() > 0 && plot.samples().size() >= 6; }, 6s));
     EXPECT_FALSE(plot.noData());
@@ -108,9 +149,11 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
 
     // Another page: no status requests, no points, "нет данных".
     c.pages->setCurrentIndex(kConfigTab);
-    PumpFor(400ms);
+    ASSERT_TRUE(c.runCycles(8));  // a status reply on its way lands
+    window->refresh();
     const std::size_t before = plot.samples().size();
-    PumpFor(1500ms);
+    ASSERT_TRUE(c.runCycles(36));  // six polls' time
+    window->refresh();  // as its timer does
     EXPECT_EQ(plot.samples().size(), before);
     EXPECT_TRUE(plot.noData());
 
@@ -121,7 +164,7 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
 }
 
 TEST(TrendWindow, TheCsvHoldsWhatIsShown) {
-    devsim::Simulator device;
+    devsim::Simulator device(QuickDrift());
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
@@ -130,7 +173,8 @@ TEST(TrendWindow, TheCsvHoldsWhatIsShown) {
     // Paused, the plot keeps what it shows.
     QTest::mouseClick(window->btPause, Qt::LeftButton);
     const std::vector<TrendSample> shown = window->plot->samples();
-    PumpFor(700ms);
+    ASSERT_TRUE(c.runCycles(24));  // four polls' time
+    window->refresh();              // as its timer does
     ASSERT_EQ(window->plot->samples().size(), shown.size());
 
     const QString path = c.folder.filePath(QStringLiteral("trend.csv"));
@@ -215,7 +259,7 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
 
     auto* window = c.openExchangeLog();
     ASSERT_NE(window, nullptr);
-    PumpFor(200ms);
+    ASSERT_TRUE(c.runCycles(4));
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
     // Enough pages to show the order and to fill more rows than the table
@@ -223,7 +267,7 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     StopAtPage stop(c.form->loadForm(), 20);
     QTest::mouseClick(page->btLoad, Qt::LeftButton);
     EXPECT_TRUE(stop.pressed());
-    PumpFor(300ms);  // the last reply's hand-off
+    ASSERT_TRUE(c.runCycles(6));  // the last reply's hand-off
     window->refresh();
 
     // Requests in the order they went out, repeats folded.
@@ -275,7 +319,7 @@ TEST(ExchangeLog, ShowsALoadInOrderAndCountsAsTheDevice) {
     const std::uint64_t logged = window->log().logged();
     device.clearRequests();
     c.pages->setCurrentIndex(kStatusTab);
-    PumpFor(1000ms);
+    ASSERT_TRUE(c.runCycles(12));
     EXPECT_FALSE(device.requests().empty());
     EXPECT_EQ(window->log().logged(), logged);
 }
@@ -291,14 +335,14 @@ TEST(ExchangeLog, CountsDroppedAndDamagedRepliesAsTheDevice) {
     faults.dropEvery = 4;
     faults.corruptEvery = 5;
     device.setFaults(faults);
-    PumpFor(200ms);
+    ASSERT_TRUE(c.runCycles(4));
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
 
     c.pages->setCurrentIndex(kStatusTab);
-    PumpFor(3000ms);
+    ASSERT_TRUE(c.runCycles(60));  // ten polls
     c.pages->setCurrentIndex(kConfigTab);
-    PumpFor(2500ms);  // past the status wait of the last request
+    ASSERT_TRUE(c.passEveryWait(*window, device));  // past the status wait of the last request
     window->refresh();
 
     FrameCounts expected;
@@ -317,26 +361,28 @@ TEST(ExchangeLog, CountsDroppedAndDamagedRepliesAsTheDevice) {
     EXPECT_EQ(static_cast<std::uint64_t>(damaged), expected.badChecksum);
 }
 
-// A device slower than the polls: every status reply comes 400 ms after its
-// request, after the next request went out. Each reply is paired with its
-// own request (every time shown is at least the device's delay), none is
-// counted without a reply, and the counts are the device's.
+// A device slower than the polls: every status reply comes 40 ms after its
+// request, after the next request went out (a poll every sixth cycle of the
+// quick cycle's 5 ms). Each reply is paired with its own request (every time
+// shown is at least the device's delay), none is counted without a reply,
+// and the counts are the device's.
 TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kConfigTab);
     auto* window = c.openExchangeLog();
     devsim::Faults slow;
-    slow.commandDelay[protocol::CMD_STATUS] = 400ms;
+    constexpr auto kDelay = std::chrono::milliseconds(testing_support::kQuickCycleMs * 8);
+    slow.commandDelay[protocol::CMD_STATUS] = kDelay;
     device.setFaults(slow);
-    PumpFor(200ms);
+    ASSERT_TRUE(c.runCycles(4));
     device.clearRequests();
     QTest::mouseClick(window->btClear, Qt::LeftButton);
 
     c.pages->setCurrentIndex(kStatusTab);
-    PumpFor(2500ms);
+    ASSERT_TRUE(c.runCycles(48));  // eight polls
     c.pages->setCurrentIndex(kConfigTab);
-    PumpFor(ReplyBound(protocol::CMD_STATUS) + 500ms);  // every wait has passed
+    ASSERT_TRUE(c.passEveryWait(*window, device));  // every wait has passed
     window->refresh();
 
     std::uint64_t answered = 0;
@@ -353,7 +399,7 @@ TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {
         if (f.direction == FrameDirection::In) {
             ++replies;
             ASSERT_TRUE(f.sinceRequest.has_value());
-            EXPECT_GE(*f.sinceRequest, 400ms);
+            EXPECT_GE(*f.sinceRequest, kDelay);
             EXPECT_LE(*f.sinceRequest, ReplyBound(protocol::CMD_STATUS));
         }
     }
@@ -433,7 +479,7 @@ TEST(ExchangeLog, TheTableIsAViewOverTheRing) {
 // thresholds the page holds, as typed, unwritten; none for a field that is
 // not a number.
 TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
-    devsim::Simulator device;
+    devsim::Simulator device(QuickDrift());
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
@@ -445,7 +491,10 @@ TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
 
     c.pages->setCurrentIndex(kConfigTab);
     ConfigPage* page = c.configPage();
+    // The second "OK" stays after the read passes on the clock run ahead.
+    c.ahead.start([&] { return page->stState->text() == QStringLiteral("   OK   "); });
     QTest::mouseClick(page->btLoadConf, Qt::LeftButton);
+    c.ahead.stop();
     ASSERT_TRUE(c.dialogs.boxes.empty());
     window->refresh();
     const auto read = [&](int i) {
@@ -473,27 +522,25 @@ TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
 // listed when the window opens again. Changes seen are listed with the time
 // their reply came, the rows of one reply with one time, newest first.
 TEST(TrendWindow, OnlyChangesSeenAreListed) {
-    devsim::Simulator device;
+    devsim::Simulator device(QuickDrift());
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
     ASSERT_TRUE(PumpUntil([&] { return window->record().samples().size() >= 3; }, 5s));
     window->close();
     const std::uint64_t before = window->record().changeCount();
-    PumpFor(2600ms);  // the simulated device flips an input every 2 s
+    // The first sample after the window was closed: nothing is sampled while
+    // it is closed, and the ring is far from full.
+    const std::size_t reopened = window->record().samples().size();
+    PumpFor(260ms);  // the simulated device flips an input every 200 ms
     window = c.openTrend();
     ASSERT_TRUE(PumpUntil([&] { return window->record().changeCount() > before; }, 6s));
-    PumpFor(300ms);
+    ASSERT_TRUE(c.runCycles(6));
     window->refresh();
 
     const Ring<TrendSample>& samples = window->record().samples();
-    std::size_t reopened = 0;  // the first sample after the window was closed
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i].at - samples[i - 1].at > 2s) {
-            reopened = i;
-        }
-    }
-    ASSERT_GT(reopened, 0U);
+    ASSERT_GT(samples.size(), reopened);
+    EXPECT_GE(samples[reopened].at - samples[reopened - 1].at, 260ms);  // closed meanwhile
     ASSERT_NE(samples[reopened].states, samples[reopened - 1].states);  // it changed unseen
     const Ring<ChangeRow>& changes = window->record().changes();
     ASSERT_EQ(window->record().changeCount(), changes.size());  // none dropped

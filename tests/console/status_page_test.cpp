@@ -144,12 +144,16 @@ TEST(StatusPage, PollsWhileShownAndDrivesTheDevice) {
 
     ASSERT_TRUE(PumpUntil([&] { return s.flags.togglesPrimed == 1; }, 3s));
     EXPECT_NE(p.lamp[0]->brushColor(), clGray);
-    // About every 300 ms while shown.
+    // Every sixth exchange cycle while shown (300 ms at the program's pace):
+    // over 60 cycles, ten polls, give or take the one on its way at each end.
+    DeviceSession& session = c.form->session();
     device.clearRequests();
-    PumpFor(2000ms);
+    const std::uint64_t first = session.schedulerPasses();
+    ASSERT_TRUE(testing_support::RunCycles(session, 60));
     const int polls = c.statusRequests(device);
-    EXPECT_GE(polls, 4);
-    EXPECT_LE(polls, 8);
+    const auto expected = static_cast<int>((session.schedulerPasses() - first) / 6);
+    EXPECT_GE(polls, expected - 1);
+    EXPECT_LE(polls, expected + 1);
 
     // Remote control: the device's inputs follow the toggles and the sliders.
     QTest::mouseClick(p.btGrand, Qt::LeftButton);
@@ -172,7 +176,7 @@ TEST(StatusPage, PollsWhileShownAndDrivesTheDevice) {
     c.form->findChild<PageControl*>(QStringLiteral("PageControl"))->setCurrentIndex(2);
     PumpFor(100ms);
     device.clearRequests();
-    PumpFor(1000ms);
+    ASSERT_TRUE(testing_support::RunCycles(session, 24));
     EXPECT_EQ(c.statusRequests(device), 0);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Time as the tests hand it to the console: the link's fixed pauses passed at
-// once (or noted), and a clock for the waits that the test runs ahead instead
-// of waiting a reply limit out. The worker's 50 ms cycle stays real.
+// once (or noted), a shorter cycle for the link's worker, and a clock for the
+// waits that the test runs ahead instead of waiting a reply limit out.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,12 @@ namespace testing_support {
 
 // For tests that are not about the link's pauses.
 inline void InstantPause(std::chrono::milliseconds /*duration*/) {}
+
+// The worker's cycle for tests that are not about its length: a tenth of the
+// program's. It still sleeps every cycle (the worker never spins), and every
+// rule counted in cycles (the status poll every sixth, the partial frame
+// dropped after a silence) holds as it does at the program's pace.
+inline constexpr int kQuickCycleMs = 5;
 
 // Notes every pause the link asks for and passes it at once.
 class PauseLog {
