@@ -28,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::InstantPause;
+using testing_support::kQuickCycleMs;
 using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using Bytes = std::vector<std::uint8_t>;
@@ -67,6 +68,11 @@ Bytes Reply(std::uint8_t command, const Bytes& payload) {
     EXPECT_TRUE(link::SendCommand(s, command, 0, payload.data(),
                                   static_cast<std::uint16_t>(payload.size())));
     return Bytes(s.txFrame.begin(), s.txFrame.begin() + s.txLength);
+}
+
+// A span of the quick cycle, for tests that are not about the cycle's length.
+std::chrono::milliseconds Cycles(int n) {
+    return std::chrono::milliseconds(n * kQuickCycleMs);
 }
 
 double ProcessCpuSeconds() {
@@ -172,7 +178,7 @@ TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
             ASSERT_TRUE(link::SendCommand(s, protocol::CMD_CONFIG_READ, 0, nullptr, 0));
         }
     };
-    link::TKLCOM klcom(client, {}, InstantPause);
+    link::TKLCOM klcom(client, {}, InstantPause, kQuickCycleMs);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
 
@@ -191,15 +197,16 @@ TEST(TKLCOM, RequestGoesOutInItsCycleAndTheReplyComesBack) {
     EXPECT_EQ(Bytes(klcom.rxFrame().begin(), klcom.rxFrame().end()), reply);
 
     // Passes that stage nothing write nothing.
-    PumpFor(300ms);
-    EXPECT_TRUE(pty.read(100ms).empty());
+    const int quiet = client.passes;
+    ASSERT_TRUE(PumpUntil([&] { return client.passes >= quiet + 6; }, 2s));
+    EXPECT_TRUE(pty.read(Cycles(2)).empty());
 }
 
 TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client, {}, InstantPause);
+    link::TKLCOM klcom(client, {}, InstantPause, kQuickCycleMs);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(PumpUntil([&] { return client.passes >= 2; }, 2s));
@@ -212,7 +219,7 @@ TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
     client.events.clear();
     ASSERT_TRUE(pty.write(both));
     ASSERT_TRUE(PumpUntil([&] { return client.frames.size() == 2; }, 2s));
-    (void)PumpUntil([&] { return client.events.find("DDC") != std::string::npos; }, 500ms);
+    (void)PumpUntil([&] { return client.events.find("DDC") != std::string::npos; }, Cycles(10));
     EXPECT_NE(client.events.find("DDC"), std::string::npos) << client.events;
     EXPECT_EQ(client.frames[0], first);
     EXPECT_EQ(client.frames[1], second);
@@ -221,22 +228,22 @@ TEST(TKLCOM, FramesOfACycleComeBeforeItsCollectRequest) {
     client.frames.clear();
     const std::size_t third = second.size() / 3;
     ASSERT_TRUE(pty.write({second.data(), third}));
-    PumpFor(150ms);
+    PumpFor(Cycles(3));
     ASSERT_TRUE(pty.write({second.data() + third, third}));
-    PumpFor(150ms);
+    PumpFor(Cycles(3));
     EXPECT_TRUE(client.frames.empty());
     ASSERT_TRUE(pty.write({second.data() + 2 * third, second.size() - 2 * third}));
     ASSERT_TRUE(PumpUntil([&] { return client.frames.size() == 1; }, 2s));
-    PumpFor(150ms);
+    PumpFor(Cycles(3));
     ASSERT_EQ(client.frames.size(), 1U);
     EXPECT_EQ(client.frames[0], second);
 }
 
 TEST(TKLCOM, EnableLinkSwitchesTheCycle) {
     RecordingClient client;
-    link::TKLCOM klcom(client, {}, InstantPause);
+    link::TKLCOM klcom(client, {}, InstantPause, kQuickCycleMs);
     // No port open: the scheduler still runs once the link is enabled.
-    PumpFor(200ms);
+    PumpFor(Cycles(4));
     EXPECT_EQ(client.passes, 0);
     EXPECT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(PumpUntil([&] { return client.passes >= 3; }, 2s));
@@ -244,9 +251,9 @@ TEST(TKLCOM, EnableLinkSwitchesTheCycle) {
     // Off in mid-cycle: the cycle under way may finish, then nothing more.
     EXPECT_TRUE(klcom.EnableLink(false));
     EXPECT_FALSE(klcom.workerActive());
-    PumpFor(150ms);
+    PumpFor(Cycles(3));
     const int settled = client.passes;
-    PumpFor(400ms);
+    PumpFor(Cycles(8));
     EXPECT_EQ(client.passes, settled);
 }
 
@@ -256,7 +263,7 @@ TEST(TKLCOM, LinkOffInsideADeliveryLetsThatCycleFinish) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client, {}, InstantPause);
+    link::TKLCOM klcom(client, {}, InstantPause, kQuickCycleMs);
     client.onFrame = [&] { EXPECT_TRUE(klcom.EnableLink(false)); };
     client.onPass = [&](int, link::TxStaging& s) {
         if (!client.frames.empty()) {
@@ -269,7 +276,7 @@ TEST(TKLCOM, LinkOffInsideADeliveryLetsThatCycleFinish) {
     client.events.clear();
     ASSERT_TRUE(pty.write(Reply(protocol::CMD_STATUS, Bytes(186, 7))));
     ASSERT_TRUE(PumpUntil([&] { return !client.frames.empty(); }, 2s));
-    PumpFor(300ms);
+    PumpFor(Cycles(6));
     EXPECT_EQ(client.events.substr(client.events.find('D')), "DC");
     EXPECT_EQ(pty.read(200ms), (Bytes{0x77, 0x75, 0x69, 0x70, 0x00, 0x00, 0x01, 0x0A}));
     EXPECT_FALSE(klcom.workerActive());
@@ -352,12 +359,13 @@ TEST(TKLCOM, APartialFrameIsDroppedAfterLongSilence) {
     link::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     RecordingClient client;
-    link::TKLCOM klcom(client, {}, InstantPause);
+    link::TKLCOM klcom(client, {}, InstantPause, kQuickCycleMs);
     ASSERT_TRUE(klcom.Open(pty.slavePath(), 57600));
     ASSERT_TRUE(klcom.EnableLink(true));
     ASSERT_TRUE(pty.write(Bytes{0x77, 0x75, 0x69, 0x20}));
-    PumpFor(200ms);
-    // More than 100 active cycles without a byte.
+    PumpFor(Cycles(4));
+    // More than 100 active cycles without a byte (about 5 s at the program's
+    // pace; the rule counts cycles).
     ASSERT_TRUE(PumpUntil([&] { return client.passes > 110; }, 15s));
     const Bytes frame = Reply(protocol::CMD_REMOTE_MODE, {});
     ASSERT_TRUE(pty.write(frame));
@@ -397,7 +405,8 @@ TEST(TKLCOM, DestructionDuringTrafficIsClean) {
         stop = true;
         const auto passes = client.passes;
         const auto frames = client.frames.size();
-        PumpFor(200ms);
+        // A hand-off still posted would run at the first events handled.
+        PumpFor(20ms);
         EXPECT_EQ(client.passes, passes);
         EXPECT_EQ(client.frames.size(), frames);
         device.join();
