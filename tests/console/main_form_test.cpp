@@ -56,11 +56,15 @@ const std::string kMissing = "/dev/talveno-test-no-such-port";
 
 struct Console {
     // `realPauses`: the window's and the link's fixed pauses are slept, for a
-    // test about what happens while they run.
+    // test about what happens while they run. `pause`, when given, passes them
+    // instead.
     explicit Console(const std::string& com1, const std::string& com3 = {},
-                     bool realPauses = false) {
+                     bool realPauses = false, link::LinkPause pause = {}) {
         ConsoleOptions options =
             realPauses ? ConsoleOptions{} : testing_support::QuickConsoleOptions();
+        if (pause) {
+            options.pause = std::move(pause);
+        }
         options.waitClock = clock.clock();
         options.portPaths = {{"COM1", com1}, {"COM2", kMissing}, {"COM3", com3}};
         form = std::make_unique<TMainForm>(dialogs, options);
@@ -195,27 +199,45 @@ TEST(MainForm, RemoteControlHoldsThePageAndTheWindow) {
 }
 
 // A close asked for while a handler pumps events (here the port change) is
-// refused with a message; the handler finishes and a later close works.
+// refused with a message; the handler finishes and a later close works. The
+// close comes in at each of the change's turns to handle events: asked for
+// before the change, or at the end of its first, second, third or fourth
+// pause (the link switch's is the third). The pauses pass at once.
 TEST(MainForm, CloseWhileAHandlerWaitsIsRefused) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
-    Console c(device.portPath(), device.portPath(), true);
+    bool closed = true;
+    TMainForm* window = nullptr;
+    const auto askClose = [&] {
+        QTimer::singleShot(0, window, [&] { closed = window->close(); });
+    };
+    int pausesToClose = 0;  // counted down by the change's pauses; 0: none asked
+    Console c(device.portPath(), device.portPath(), false, [&](std::chrono::milliseconds) {
+        if (pausesToClose > 0 && --pausesToClose == 0) {
+            askClose();
+        }
+    });
+    window = c.form.get();
     int refused = 0;
-    const char* ports[] = {"mnPort2", "mnPort3", "mnPort2", "mnPort1"};
-    const int delays[] = {0, 240, 520, 790};
-    for (int i = 0; i < 4; ++i) {
+    const char* ports[] = {"mnPort2", "mnPort3", "mnPort2", "mnPort3", "mnPort1"};
+    for (int after = 0; after <= 4; ++after) {
         c.dialogs.boxes.clear();
-        bool closed = true;
-        QTimer::singleShot(delays[i], c.form.get(), [&] { closed = c.form->close(); });
-        c.action(ports[i])->trigger();
-        PumpFor(50ms);
-        EXPECT_FALSE(closed) << "delay " << delays[i];
+        closed = true;
+        if (after == 0) {
+            askClose();
+        } else {
+            pausesToClose = after;
+        }
+        c.action(ports[after])->trigger();
+        pausesToClose = 0;
+        PumpFor(50ms);  // a close that came after the change would run here
+        EXPECT_FALSE(closed) << "after pause " << after;
         EXPECT_NE(c.form->klcom(), nullptr);
         for (const auto& box : c.dialogs.boxes) {
             refused += box.title == QStringLiteral("WARNING...") ? 1 : 0;
         }
     }
-    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(refused, 5);
     EXPECT_EQ(c.form->statusText(kPortPanel), QStringLiteral("COM1 - OK"));
     EXPECT_TRUE(c.form->close());
 }
