@@ -52,9 +52,11 @@ struct ConfigConsole {
     }
 
     QTemporaryDir folder;
-    // The waits' clock, run ahead where a test waits out a reply limit.
+    // The waits' clock, run ahead where a test waits out a reply limit. The
+    // page's waits never ask again within their limit: a whole try may pass
+    // in one step.
     testing_support::SkippingClock clock;
-    testing_support::FastForward ahead{clock};
+    testing_support::FastForward ahead{clock, std::chrono::milliseconds(500)};
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
     PageControl* pages = nullptr;

@@ -198,7 +198,7 @@ TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
     ConfigConsole c(device.portPath());
     device.clearRequests();
     bool waiting = false;
-    QTimer::singleShot(500, c.form.get(), [&] {
+    QTimer::singleShot(100, c.form.get(), [&] {
         waiting = c.page->stState->isVisible();
         c.form->findChild<QAction*>(QStringLiteral("mnPort2"))->trigger();
         QTabBar* tabs = c.pages->tabBar();

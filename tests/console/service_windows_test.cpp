@@ -137,8 +137,13 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
     TrendPlot& plot = *window->plot;
 
     // The drift moves АД1 and flips a discrete input.
+    // Refreshed as its timer does, four times a second, and between.
     ASSERT_TRUE(PumpUntil(
-        [&] { return window->history->rowCount() > 0 && plot.samples().size() >= 6; }, 6s));
+        [&] {
+            window->refresh();
+            return window->history->rowCount() > 0 && plot.samples().size() >= 6;
+        },
+        6s));
     EXPECT_FALSE(plot.noData());
     std::set<int> readings;
     for (const TrendSample& s : plot.samples()) {
@@ -159,7 +164,12 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
 
     // Back on the status page it fills again.
     c.pages->setCurrentIndex(kStatusTab);
-    ASSERT_TRUE(PumpUntil([&] { return plot.samples().size() > before + 2; }, 3s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window->refresh();
+            return plot.samples().size() > before + 2;
+        },
+        3s));
     EXPECT_FALSE(plot.noData());
 }
 
@@ -168,7 +178,12 @@ TEST(TrendWindow, TheCsvHoldsWhatIsShown) {
     ASSERT_TRUE(device.ok());
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
-    ASSERT_TRUE(PumpUntil([&] { return window->plot->samples().size() >= 6; }, 5s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window->refresh();  // as its timer does
+            return window->plot->samples().size() >= 6;
+        },
+        5s));
 
     // Paused, the plot keeps what it shows.
     QTest::mouseClick(window->btPause, Qt::LeftButton);
@@ -484,7 +499,12 @@ TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
     Console c(device.portPath(), kStatusTab);
     auto* window = c.openTrend();
     TrendPlot& plot = *window->plot;
-    ASSERT_TRUE(PumpUntil([&] { return plot.samples().size() >= 4; }, 5s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window->refresh();  // as its timer does
+            return plot.samples().size() >= 4;
+        },
+        5s));
     EXPECT_EQ(plot.thresholds(), TrendThresholds{});
     EXPECT_TRUE(plot.crossings(0).empty());
     EXPECT_TRUE(plot.crossings(1).empty());
@@ -513,7 +533,12 @@ TEST(TrendWindow, ThresholdsFollowThePageAsTyped) {
     EXPECT_TRUE(plot.crossings(1).empty());
 
     c.pages->setCurrentIndex(kStatusTab);
-    ASSERT_TRUE(PumpUntil([&] { return plot.samples().size() >= 12; }, 5s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window->refresh();
+            return plot.samples().size() >= 12;
+        },
+        5s));
     const std::vector<TrendSample>& shown = plot.samples();
     EXPECT_EQ(plot.crossings(0), Crossings(shown, 0, 100));
 }
