@@ -41,7 +41,9 @@ struct ConfigConsole {
 
     // An answered exchange leaves "OK" on the page for a second while the
     // link is served: from here on that second passes on the clock run ahead.
-    void passOkAhead() { ahead.start([this] { return page->stState->text() == kOkText; }); }
+    void passOkAhead() {
+        ahead.start([this] { return page->stState->text() == kOkText; });
+    }
     static inline const QString kOkText = QStringLiteral("   OK   ");
 
     // The operator chooses `path` in the next file dialog (empty: cancels).

@@ -58,8 +58,8 @@ struct Console {
     // `realPauses`: the window's and the link's fixed pauses are slept, for a
     // test about what happens while they run. `pause`, when given, passes them
     // instead.
-    explicit Console(const std::string& com1, const std::string& com3 = {},
-                     bool realPauses = false, link::LinkPause pause = {}) {
+    explicit Console(const std::string& com1, const std::string& com3 = {}, bool realPauses = false,
+                     link::LinkPause pause = {}) {
         ConsoleOptions options =
             realPauses ? ConsoleOptions{} : testing_support::QuickConsoleOptions();
         if (pause) {
@@ -208,9 +208,7 @@ TEST(MainForm, CloseWhileAHandlerWaitsIsRefused) {
     ASSERT_TRUE(device.ok());
     bool closed = true;
     TMainForm* window = nullptr;
-    const auto askClose = [&] {
-        QTimer::singleShot(0, window, [&] { closed = window->close(); });
-    };
+    const auto askClose = [&] { QTimer::singleShot(0, window, [&] { closed = window->close(); }); };
     int pausesToClose = 0;  // counted down by the change's pauses; 0: none asked
     Console c(device.portPath(), device.portPath(), false, [&](std::chrono::milliseconds) {
         if (pausesToClose > 0 && --pausesToClose == 0) {

@@ -158,7 +158,7 @@ TEST(TrendWindow, FillsWhileTheStatusPageIsShownOnly) {
     window->refresh();
     const std::size_t before = plot.samples().size();
     ASSERT_TRUE(c.runCycles(36));  // six polls' time
-    window->refresh();  // as its timer does
+    window->refresh();             // as its timer does
     EXPECT_EQ(plot.samples().size(), before);
     EXPECT_TRUE(plot.noData());
 
@@ -189,7 +189,7 @@ TEST(TrendWindow, TheCsvHoldsWhatIsShown) {
     QTest::mouseClick(window->btPause, Qt::LeftButton);
     const std::vector<TrendSample> shown = window->plot->samples();
     ASSERT_TRUE(c.runCycles(24));  // four polls' time
-    window->refresh();              // as its timer does
+    window->refresh();             // as its timer does
     ASSERT_EQ(window->plot->samples().size(), shown.size());
 
     const QString path = c.folder.filePath(QStringLiteral("trend.csv"));
