@@ -376,9 +376,9 @@ TEST(ExchangeLog, CountsDroppedAndDamagedRepliesAsTheDevice) {
     EXPECT_EQ(static_cast<std::uint64_t>(damaged), expected.badChecksum);
 }
 
-// A device slower than the polls: every status reply comes 40 ms after its
-// request, after the next request went out (a poll every sixth cycle of the
-// quick cycle's 5 ms). Each reply is paired with its own request (every time
+// A device slower than the polls: every status reply comes eight quick
+// cycles after its request, after the next request went out (a poll every
+// sixth cycle). Each reply is paired with its own request (every time
 // shown is at least the device's delay), none is counted without a reply,
 // and the counts are the device's.
 TEST(ExchangeLog, ASlowDevicesRepliesArePairedWithTheirOwnRequests) {

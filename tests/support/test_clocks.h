@@ -16,11 +16,12 @@ namespace testing_support {
 // For tests that are not about the link's pauses.
 inline void InstantPause(std::chrono::milliseconds /*duration*/) {}
 
-// The worker's cycle for tests that are not about its length: a tenth of the
-// program's. It still sleeps every cycle (the worker never spins), and every
+// The worker's cycle for tests that are not about its length: 2 ms instead
+// of the program's 50. It still sleeps every cycle (the worker never spins,
+// and at this length a whole 256-page load takes about a second), and every
 // rule counted in cycles (the status poll every sixth, the partial frame
 // dropped after a silence) holds as it does at the program's pace.
-inline constexpr int kQuickCycleMs = 5;
+inline constexpr int kQuickCycleMs = 2;
 
 // Notes every pause the link asks for and passes it at once.
 class PauseLog {
