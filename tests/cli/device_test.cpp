@@ -347,13 +347,13 @@ TEST(Load, CtrlCEndsAfterTheCurrentPageAndStillLeavesFlashMode) {
 // says it was interrupted, whatever the failed port said.
 TEST(Load, AFailedPortAndAStopExitAsInterrupted) {
     Scratch scratch;
-    // Pages answered 10 ms late: the stop below lands long before the last
-    // page however slowly this thread is scheduled.
+    // A whole message with its pages answered 10 ms late: the stop below
+    // lands seconds before the last page however slowly this thread runs.
     devsim::SimulatorOptions options = QuickErase();
     options.faults.commandDelay[protocol::CMD_PAGE_WRITE] = 10ms;
     devsim::Simulator sim(options);
     ASSERT_TRUE(sim.ok());
-    const std::string file = MessageFile(scratch, "m.wav", 3000, 5);
+    const std::string file = MessageFile(scratch, "m.wav", 65532, 5);
     std::thread interrupter([&] {
         while (Count(sim.requests(), protocol::CMD_PAGE_WRITE) < 5) {
             std::this_thread::sleep_for(1ms);
