@@ -2,7 +2,8 @@
 # How long the test suite takes: runs ctest N times (default 3) in a built
 # folder with -j JOBS (default 2) and prints each run's wall time, the median,
 # the time summed per label, the slowest ten tests of the median run and any
-# failure. Extra arguments go to ctest, e.g. -L fast.
+# failure. Extra arguments go to ctest, e.g. -L fast; TIMES_OUT=FILE keeps
+# the median run's "seconds name" lines.
 #   bench/suite_time.sh [build-dir] [runs] [ctest arguments...]
 # Measure on an otherwise idle machine: the tests sleep more than they compute,
 # so other load shows up as wall time.
@@ -23,7 +24,8 @@ for ((run = 1; run <= runs; run++)); do
     end=$(date +%s.%N)
     wall=$(echo "$end - $start" | bc)
     walls+=("$wall")
-    printf 'run %d: %.1f s wall\n' "$run" "$wall"
+    printf 'run %d: %.1f s wall, %s\n' "$run" "$wall" \
+        "$(grep -E 'tests passed' "$scratch/run$run.txt" || echo 'no result')"
     grep -E '\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception' "$scratch/run$run.txt" || true
 done
 
@@ -46,6 +48,9 @@ for label in fast realtime package; do
 done
 awk '{ sum += $1 } END { printf "all       %4d tests %7.1f s summed\n", NR, sum }' \
     "$scratch/times.txt"
+if [[ -n "${TIMES_OUT:-}" ]]; then
+    cp "$scratch/times.txt" "$TIMES_OUT"
+fi
 echo "slowest ten:"
 head -10 "$scratch/times.txt" | awk '{ printf "  %6.2f s  %s\n", $1, $2 }'
 exit "$failed"
