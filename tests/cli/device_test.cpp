@@ -30,10 +30,10 @@ namespace talveno::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::QuickErase;
 using testing::RunAhead;
 using testing::RunIt;
 using testing::Scratch;
+using testing_support::QuickErase;
 using testing_support::Ramp;
 using testing_support::WavBytes;
 using testing_support::WriteFile;

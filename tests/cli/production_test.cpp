@@ -17,6 +17,7 @@
 
 #include "cli_run.h"
 #include "devsim_program.h"
+#include "quick_erase.h"
 #include "wav_files.h"
 
 namespace talveno::cli {
@@ -95,7 +96,8 @@ TEST_P(Production, EndsWithItsOwnCodeAndLeavesEverythingRight) {
     testing_support::WriteFile(bench.b, testing_support::WavBytes(testing_support::Ramp(2000, 2)));
     // No row is about the erase's working time: a short one keeps the loads
     // quick.
-    DevsimProgram device(bench.port, std::string("-v --erase-ms 20 ") + row.deviceOptions,
+    DevsimProgram device(bench.port,
+                         "-v " + testing_support::QuickEraseOption() + " " + row.deviceOptions,
                          bench.deviceLog);
     ASSERT_TRUE(device.started());
     if (row.prepare) {

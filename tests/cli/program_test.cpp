@@ -19,6 +19,7 @@
 #include "cli_run.h"
 #include "devsim_program.h"
 #include "pseudo_terminal.h"
+#include "quick_erase.h"
 #include "tty_preset.h"
 #include "wav_files.h"
 
@@ -35,7 +36,8 @@ TEST(Program, LoadsAMessageThatTheDeviceExportsUnchanged) {
     const std::string link = scratch.path("port");
     const std::string state = scratch.path("state");
     // The erase's working time is not the point here.
-    DevsimProgram device(link, "--erase-ms 20 --state '" + state + "'", "/dev/null");
+    DevsimProgram device(link, testing_support::QuickEraseOption() + " --state '" + state + "'",
+                         "/dev/null");
     ASSERT_TRUE(device.started());
 
     const auto samples = testing_support::Ramp(20002, 11);  // ends in a nonzero sample

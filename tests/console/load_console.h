@@ -20,6 +20,7 @@
 #include "main_form.h"
 #include "page_control.h"
 #include "quick_console.h"
+#include "quick_erase.h"
 #include "recording_player.h"
 #include "scripted_dialogs.h"
 #include "simulator.h"
@@ -96,10 +97,6 @@ inline Bytes ExpectedSector(const Bytes& data) {
     return image;
 }
 
-inline devsim::SimulatorOptions QuickErase() {
-    devsim::SimulatorOptions options;
-    options.eraseTime = std::chrono::milliseconds(20);
-    return options;
-}
+using testing_support::QuickErase;
 
 }  // namespace talveno::console

@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "klcom.h"
 #include "qt_pump.h"
+#include "quick_erase.h"
 #include "request_table.h"
 #include "simulator.h"
 #include "status_report.h"
@@ -52,11 +53,7 @@ public:
 };
 
 // The erase's working time is not what these tests look at.
-SimulatorOptions QuickErase() {
-    SimulatorOptions options;
-    options.eraseTime = 20ms;
-    return options;
-}
+using testing_support::QuickErase;
 
 class ConsoleLink : public ::testing::Test {
 protected:
