@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,12 @@ inline constexpr const char* kNoPort = "/dev/talveno-test-no-such-port";
 struct ConfigConsole {
     explicit ConfigConsole(const std::string& com1) {
         ConsoleOptions options = testing_support::QuickConsoleOptions();
-        options.waitClock = clock.clock();
+        options.waitClock = [this, read = clock.clock()] {
+            if (onWaitClock) {
+                onWaitClock();
+            }
+            return read();
+        };
         options.portPaths = {{"COM1", com1}};
         form = std::make_unique<TMainForm>(dialogs, options);
         form->show();
@@ -59,6 +65,9 @@ struct ConfigConsole {
     // in one step.
     testing_support::SkippingClock clock;
     testing_support::FastForward ahead{clock, std::chrono::milliseconds(500)};
+    // Called on the window's thread whenever a wait looks at the clock: at
+    // least once while each request waits and while "OK" shows.
+    std::function<void()> onWaitClock;
     testing_support::ScriptedDialogs dialogs;
     std::unique_ptr<TMainForm> form;
     PageControl* pages = nullptr;

@@ -38,22 +38,27 @@ int Count(const devsim::Simulator& device, std::uint8_t command) {
     return n;
 }
 
-// What stState showed while the handler ran, each text once in its order.
+// What stState showed while the handler waited, each text once in its
+// order: looked at whenever a wait reads the clock, so a state that lasts a
+// single exchange cycle is seen however the cycles fall.
 class StateWatch {
 public:
-    explicit StateWatch(QLabel* label) {
-        QObject::connect(&timer_, &QTimer::timeout, label, [this, label] {
+    StateWatch(ConfigConsole& console, QLabel* label) : console_(console) {
+        console_.onWaitClock = [this, label] {
             const QString text = label->isVisible() ? label->text() : QString();
             if (!text.isEmpty() && (seen.empty() || seen.back() != text)) {
                 seen.push_back(text);
             }
-        });
-        timer_.start(10);
+        };
     }
+    ~StateWatch() { console_.onWaitClock = nullptr; }
+    StateWatch(const StateWatch&) = delete;
+    StateWatch& operator=(const StateWatch&) = delete;
+
     std::vector<QString> seen;
 
 private:
-    QTimer timer_;
+    ConfigConsole& console_;
 };
 
 TEST(ConfigExchange, ReadEditWriteAndReadBack) {
@@ -66,7 +71,7 @@ TEST(ConfigExchange, ReadEditWriteAndReadBack) {
     c.passOkAhead();
 
     {
-        StateWatch watch(p.stState);
+        StateWatch watch(c, p.stState);
         QTest::mouseClick(p.btLoadConf, Qt::LeftButton);
         EXPECT_EQ(watch.seen, (std::vector<QString>{QStringLiteral("Передача ... "),
                                                     QStringLiteral("   OK   ")}));
@@ -221,16 +226,16 @@ TEST(ConfigExchange, DuringTheWaitAPortChangeIsRefusedAPageChangeIsNot) {
     EXPECT_EQ(Count(device, protocol::CMD_CONFIG_READ), 1);
 }
 
-// Any reply makes the link live again: a device that fell silent on the
-// status page and answers the configuration read on its own page.
+// Any reply makes the link live again: a device that leaves every status
+// request unanswered still answers the configuration read on its own page.
+// (Only status replies are dropped, so a status request still on its way
+// after the page change cannot make the link live before the read does.)
 TEST(ConfigExchange, AReadMakesTheLinkLiveAgain) {
     devsim::Simulator device;
     ASSERT_TRUE(device.ok());
     ConfigConsole c(device.portPath());
     c.pages->setCurrentIndex(0);
-    devsim::Faults silent;
-    silent.silentAfter = 1;
-    device.setFaults(silent);
+    device.setFaults(devsim::DropReplies(protocol::CMD_STATUS, 0));
     // The silence's 2 s pass on the clock run ahead once a request goes
     // unanswered.
     c.ahead.start([&] {
@@ -241,7 +246,6 @@ TEST(ConfigExchange, AReadMakesTheLinkLiveAgain) {
     ASSERT_TRUE(PumpUntil([&] { return c.form->statusText(kLinkPanel) == down; }, 5s));
     c.ahead.stop();
 
-    device.setFaults({});
     c.pages->setCurrentIndex(2);
     ASSERT_TRUE(testing_support::RunCycles(c.form->session(), 6));
     EXPECT_EQ(c.form->statusText(kLinkPanel), down);  // nothing asked yet
